@@ -1,0 +1,48 @@
+// The area map: ordered, doubly linked lists of classified address ranges.
+//
+// gAreas covers the loaded code from Org to gEndOfCode without gaps; gExtern
+// holds the void ranges outside the code. Ranges are inclusive at both ends
+// and all address arithmetic on areas is unsigned 16-bit.
+#ifndef CORVANE_AREAS_AREAS_H
+#define CORVANE_AREAS_AREAS_H
+
+#include <cstdint>
+#include <cstdio>
+
+// The two-valued flag type used by every flag of the system.
+enum truefalse : std::int16_t { false_ = 0, true_ = 1 };
+
+// Kind of an area; notfound is only ever an answer of SearchArea.
+enum atype : std::uint16_t {
+  vacuum = 0, program, addrtable, string, data, nop, mth, notfound
+};
+
+struct area {
+  std::uint16_t start;   // first address, inclusive
+  std::uint16_t end;     // last address, inclusive
+  atype areatype;
+  truefalse parsed;      // false when created; nothing reads it afterwards
+  area* prevarea;
+  area* nextarea;
+};
+using VQarea = area;
+
+// Display names of the kinds vacuum..mth ("void", "program", ...).
+extern const char* const gAreaTypes[7];
+
+extern area* gAreas;   // local list head, null when empty
+extern area* gExtern;  // external list head, null when empty
+
+area* NewArea();  // uninitialised record or null
+area* InitArea(std::int32_t startaddr, std::int32_t endaddr, atype t);
+atype SearchArea(const area* currarea, std::uint16_t pc);
+// Classifies [startrange, endrange] (low 16 bits) as t. Returns 1, or 0 when
+// memory ran out (the list is then unchanged).
+int InsertArea(area** arealist, std::int32_t startrange, std::int32_t endrange, atype t);
+void JoinAreas(area* currarea);
+void ValidateAreas(const area* currarea);
+void DispAreas(std::FILE* out, const area* arealist);
+void DispVoidAreas(std::FILE* out, const area* arealist);
+float ResolvedAreas();
+
+#endif

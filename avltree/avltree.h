@@ -1,0 +1,45 @@
+// A height-balanced (AVL) binary search tree over opaque records.
+//
+// The tree never looks into a record: ordering comes from a caller-supplied
+// comparison (called with the new record or search key first and a node's
+// record second), and records are released only through caller-supplied
+// functions. A null root is the empty tree; operations that may change a
+// root or subtree link take the address of that link.
+#ifndef CORVANE_AVLTREE_AVLTREE_H
+#define CORVANE_AVLTREE_AVLTREE_H
+
+#include <cstdint>
+
+struct avlnode {
+  std::int16_t height;  // 0 for a leaf; an empty subtree counts as -1
+  void* data;
+  avlnode* left;        // records ordering before or equal to this one
+  avlnode* right;       // records ordering after this one
+};
+using avltree = avlnode;
+
+using avlcompare = int (*)(const void* first, const void* second);
+using avlaction = void (*)(void* record);
+using avlcreate = void* (*)(const void* record);
+
+void insert(avlnode** p, void* newdata, avlcompare comp);
+void* find(avlnode* p, const void* key, avlcompare comp);
+// "delete" is reserved in C++; this is the tree's delete operation.
+void delete_(avlnode** n, const void* key, avlcompare comp, avlaction deletekey);
+void deleteall(avlnode** p, avlaction deldata);
+void inorder(avlnode* p, avlaction action);
+void preorder(avlnode* p, avlaction action);
+void move(avlnode** p, avlnode** newroot, avlcompare symcmp);
+void copy(avlnode* p, avlnode** newroot, avlcompare symcmp, avlcreate create);
+avlnode* reorder(avlnode* p, avlcompare symcmp);
+
+// Building blocks, public so that they can be tested on their own.
+int difference(const avlnode* n);
+void fixheight(avlnode* n);
+void rotateleft(avlnode** x);
+void rotateright(avlnode** x);
+void balanceleft(avlnode** n, int adjust);
+void balanceright(avlnode** n, int adjust);
+void deletemin(avlnode** n, void** dataptr);
+
+#endif

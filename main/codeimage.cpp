@@ -1,0 +1,137 @@
+#include "main/codeimage.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cinttypes>
+
+#include "avltree/avltree.h"
+#include "console/console.h"
+#include "parse/parse.h"
+
+#ifndef CORVANE_DEBUG_SETTING
+#define CORVANE_DEBUG_SETTING 0
+#endif
+
+char Z80codeflnm[kCodeFileNameSize] = "";
+CodeFile infile;
+std::int32_t Org = 0;
+std::int32_t Codesize = 0;
+std::int32_t gEndOfCode = 0;
+truefalse debug = CORVANE_DEBUG_SETTING ? true_ : false_;
+std::FILE* logfile = nullptr;
+
+CodeFile::~CodeFile() { close(); }
+
+bool CodeFile::open(const char* name) {
+  close();
+  int fd = ::open(name, O_RDONLY);
+  if (fd < 0) return false;
+  struct stat st;
+  off_t end = -1;
+  if (fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode)) end = ::lseek(fd, 0, SEEK_END);
+  if (end < 0) {
+    ::close(fd);
+    return false;
+  }
+  fd_ = fd;
+  length_ = end;
+  bufStart_ = -1;
+  bufLen_ = 0;
+  return true;
+}
+
+void CodeFile::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  length_ = 0;
+  bufStart_ = -1;
+  bufLen_ = 0;
+}
+
+int CodeFile::byteAt(std::int64_t offset) {
+  if (fd_ < 0 || offset < 0 || offset >= length_) return -1;
+  if (bufStart_ < 0 || offset < bufStart_ || offset >= bufStart_ + bufLen_) {
+    std::int64_t block = offset - offset % kBufferSize;
+    ssize_t n;
+    do {
+      n = ::pread(fd_, buf_, kBufferSize, block);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) {
+      bufStart_ = -1;
+      bufLen_ = 0;
+      return -1;
+    }
+    bufStart_ = block;
+    bufLen_ = static_cast<int>(n);
+    if (offset >= bufStart_ + bufLen_) return -1;
+  }
+  return buf_[offset - bufStart_];
+}
+
+std::uint8_t getbyte(std::uint16_t pc) {
+  std::uint32_t offset = static_cast<std::uint16_t>(pc - static_cast<std::uint16_t>(Org));
+  if (static_cast<std::int64_t>(offset) >= Codesize) return 0xFF;
+  int b = infile.byteAt(offset);
+  return b < 0 ? 0xFF : static_cast<std::uint8_t>(b);
+}
+
+void SetCodeBounds(std::int32_t org) {
+  Org = org;
+  std::int64_t size = infile.length();
+  std::int64_t room = 0x10000 - static_cast<std::int64_t>(org & 0xFFFF);
+  if (size > room) {
+    std::printf("Code file does not fit the address space from %04Xh; only its first %" PRIX64
+                "h bytes are used.\n",
+                static_cast<unsigned>(org & 0xFFFF), room);
+    size = room;
+  }
+  Codesize = static_cast<std::int32_t>(size);
+  gEndOfCode = Org + Codesize - 1;
+}
+
+void InitVQ() {
+  for (;;) {
+    std::printf("Origin of code (hex): ");
+    std::optional<std::uint64_t> reply = ReadHex();
+    if (reply && *reply > 0xFFFF) {
+      std::printf("Origin out of range: it must lie from 0000h to FFFFh.\n");
+      continue;
+    }
+    if (reply) Org = static_cast<std::int32_t>(*reply);
+    break;
+  }
+  SetCodeBounds(Org);
+  InsertArea(&gAreas, Org, gEndOfCode, vacuum);
+  if (Org > 0) InsertArea(&gExtern, 0, Org - 1, vacuum);
+  if (Org + Codesize <= 0xFFFF) InsertArea(&gExtern, Org + Codesize, 0xFFFF, vacuum);
+  std::printf("Extern areas: ");
+  DispVoidAreas(stdout, gExtern);
+  std::printf("\n");
+  std::printf("Code area to be parsed is %lXh-%lXh\n", static_cast<unsigned long>(Org),
+              static_cast<unsigned long>(gEndOfCode));
+}
+
+void DeleteAreas(area* currarea) {
+  while (currarea) {
+    area* next = currarea->nextarea;
+    delete currarea;
+    currarea = next;
+  }
+}
+
+void DelLabel(void* labelptr) { delete static_cast<Label*>(labelptr); }
+void DelAddr(void* labelptr) { delete static_cast<Data*>(labelptr); }
+
+void ClearDataStructs() {
+  std::printf("Releasing allocated memory...\n");
+  while (gParseAddress) PopItem(&gParseAddress);
+  DeleteAreas(gAreas);
+  gAreas = nullptr;
+  DeleteAreas(gExtern);
+  gExtern = nullptr;
+  deleteall(&gLabelRef, DelLabel);
+  deleteall(&gDataRef, DelAddr);
+}

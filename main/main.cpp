@@ -1,0 +1,161 @@
+// Corvane: an interactive disassembler for Z80 code of the Cambridge Z88.
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "areas/areas.h"
+#include "collect/collect.h"
+#include "console/console.h"
+#include "genasm/genasm.h"
+#include "main/codeimage.h"
+#include "main/commands.h"
+#include "parse/parse.h"
+
+namespace {
+
+const char _prog_name[] = "Corvane";
+const char _vers[] = "0.22";
+
+const char kMenu[] =
+    "S)ample VQ   P)arse VQ   A)reas   V)oid Areas   M)emory View  D)efine Area\n"
+    "F)ind code  G)enerate Source   C)reate Collect file   R)ead Collect file\n"
+    "Q)uit\n";
+
+constexpr int kExitNoCodeFile = 255;
+
+// Opens the code file the user names. False when the program must end.
+bool OpenNamedCodeFile() {
+  std::printf("Enter filename of Z80 code: ");
+  std::string name = ReadWord();
+  if (name.size() >= sizeof Z80codeflnm) {
+    std::printf("File name too long: at most %d characters.\n",
+                static_cast<int>(sizeof Z80codeflnm) - 1);
+    return false;
+  }
+  std::strcpy(Z80codeflnm, name.c_str());
+  if (!infile.open(Z80codeflnm)) {
+    std::printf("Code file not found.\n");
+    return false;
+  }
+  if (infile.length() == 0) {
+    std::printf("Code file is empty.\n");
+    infile.close();
+    return false;
+  }
+  return true;
+}
+
+// The commands that read code bytes need an open code file; after a failed
+// restore there is none.
+bool CodeFileReady() {
+  if (infile.isOpen()) return true;
+  std::printf("No code file is open.\n");
+  return false;
+}
+
+void MemoryView(std::uint16_t& pc) {
+  std::printf("View Memory Address (hex): ");
+  std::optional<std::uint64_t> reply = ReadHex();
+  if (reply && *reply > 0xFFFF) {
+    std::printf("Address out of range (0000h-FFFFh).\n");
+    return;
+  }
+  if (reply) pc = static_cast<std::uint16_t>(*reply);
+  std::printf("Press <ESC> to abort, <Q>, <A> to move one page up, down.\n\n");
+  SampleMemory(pc);
+}
+
+void ReadCollectAgain() {
+  // Look for the file before anything is released, so that a missing file
+  // never costs the user the analysis in memory.
+  if (!CollectFileExists()) {
+    std::printf("Collect file not found.\n");
+    return;
+  }
+  ClearDataStructs();
+  infile.close();
+  ReadCollectFile();
+}
+
+void CommandLoop() {
+  std::uint16_t pc = 0;  // the M command's address, kept between commands
+  for (;;) {
+    std::printf("\n%-3.2f%% resolved.\n", static_cast<double>(ResolvedAreas()));
+    std::printf("%s", kMenu);
+    int key = std::toupper(GetKey());
+    switch (key) {
+      case 'S':
+        if (CodeFileReady()) SampleVQ();
+        break;
+      case 'P':
+        if (CodeFileReady()) ParseVQ();
+        break;
+      case 'A':
+        DispAreas(stdout, gAreas);
+        break;
+      case 'V':
+        DispVoidAreas(stdout, gAreas);
+        break;
+      case 'M':
+        if (CodeFileReady()) MemoryView(pc);
+        break;
+      case 'D':
+        if (CodeFileReady()) DefineMemory();
+        break;
+      case 'F':
+        if (CodeFileReady()) FindCode();
+        break;
+      case 'G':
+        if (CodeFileReady()) VQpass2();
+        break;
+      case 'C':
+        GenCollectFile();
+        break;
+      case 'R':
+        ReadCollectAgain();
+        break;
+      case 'Q':
+        return;
+      default:
+        break;
+    }
+  }
+}
+
+void ShutDown() {
+  ClearDataStructs();
+  infile.close();
+  std::printf("Kestrix ended.\n");
+  std::fflush(stdout);
+  if (logfile) {
+    std::fclose(logfile);
+    logfile = nullptr;
+  }
+}
+
+}  // namespace
+
+int main() {
+  gParseAddress = nullptr;
+  gLabelRef = nullptr;
+  gDataRef = nullptr;
+  gAreas = nullptr;
+  gExtern = nullptr;
+
+  std::printf("%s, %s\n", _prog_name, _vers);
+  try {
+    if (CollectFileExists()) {
+      ReadCollectFile();
+    } else {
+      if (!OpenNamedCodeFile()) return kExitNoCodeFile;
+      InitVQ();
+    }
+    if (debug == true_) logfile = std::fopen("log.txt", "w");
+    CommandLoop();
+  } catch (const EndOfInput&) {
+    std::printf("\n");
+  }
+  ShutDown();
+  return 0;
+}

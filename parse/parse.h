@@ -1,0 +1,64 @@
+// Code-flow analysis: the reference store, the parse stack and the flow
+// parser that follows one run of code.
+#ifndef CORVANE_PARSE_PARSE_H
+#define CORVANE_PARSE_PARSE_H
+
+#include <cstdint>
+
+#include "areas/areas.h"
+#include "avltree/avltree.h"
+
+// One referenced code address.
+struct Label {
+  std::uint16_t addr;
+  truefalse referenced;  // always true_ for code references
+  truefalse local;       // false_ when the address lies in an external area
+};
+using LabelRef = Label;
+
+// One referenced data address.
+struct Data {
+  std::uint16_t addr;
+  truefalse referenced;  // false_ until the address has been stored twice
+  truefalse local;
+};
+using DataRef = Data;
+
+struct PrsAddrStack {
+  std::uint16_t labeladdr;
+  PrsAddrStack* previtem;
+};
+
+extern avlnode* gLabelRef;          // tree of Label records
+extern avlnode* gDataRef;           // tree of Data records
+extern PrsAddrStack* gParseAddress;  // top of the parse stack
+
+void StoreAddrRef(std::uint16_t label);
+void StoreDataRef(std::uint16_t label);
+truefalse LocalLabel(std::uint16_t pc);
+
+void PushItem(std::uint16_t addr, PrsAddrStack** stackpointer);
+std::uint16_t PopItem(PrsAddrStack** stackpointer);  // stack must not be empty
+
+PrsAddrStack* AllocStackItem();
+Label* AllocLabel();
+Data* AllocData();
+Label* InitLabelRef(std::uint16_t label);
+Data* InitDataRef(std::uint16_t label);
+
+// Tree comparisons: negative, zero or positive as the first address is below,
+// equal to or above the second (unsigned 16-bit).
+int CmpAddrRef2(const void* key, const void* node);  // uint16_t key, Label
+int CmpAddrRef(const void* a, const void* b);        // Label, Label
+int CmpDataRef(const void* a, const void* b);        // Data, Data
+
+// Classification tables of the flow parser, indexed by an opcode byte.
+extern const std::int8_t mainlookup[256];
+extern const std::int8_t indexlookup[256];
+extern const std::int8_t cbindexlookup[256];
+extern const std::int8_t edlookup[256];
+
+// Follows one run of code from pc; returns the address of its last byte.
+std::uint16_t ParseArea(std::int32_t pc);
+
+#endif
