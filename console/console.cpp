@@ -98,13 +98,19 @@ int HexDigit(int c) {
 int RawKey() {
   InstallSignalHandlers();
   struct termios raw;
-  if (tcgetattr(gFd, &gSaved) != 0) return NextChar();
+  if (tcgetattr(gFd, &gSaved) != 0) {
+    std::fflush(stdout);
+    return NextChar();
+  }
   raw = gSaved;
   raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   gRaw = 1;
   tcsetattr(gFd, TCSANOW, &raw);
+  // Flush only now: whoever sees the prompt may type at once, and the key
+  // must not be echoed by a terminal that is not raw yet.
+  std::fflush(stdout);
   unsigned char c = 0;
   ssize_t n;
   do {
@@ -128,11 +134,11 @@ void ConsoleSetInput(int fd) {
 }
 
 int GetKey() {
-  std::fflush(stdout);
   int c;
   if (gPos == gLen && !gEof && isatty(gFd)) {
     c = RawKey();
   } else {
+    std::fflush(stdout);
     do {
       c = NextChar();
     } while (c == '\r' || c == '\n');

@@ -1,6 +1,28 @@
+// Reply helpers shared by the interactive commands. The commands themselves
+// live one to a file: parsecmd.cpp (P), sample.cpp (S, M), findcode.cpp (F)
+// and define.cpp (D).
 #include "main/commands.h"
-// stub
-void ParseVQ() {} void VQpass1() {} void DispParsedArea(std::uint16_t, std::uint16_t) {}
-void SampleVQ() {} void SampleMemory(std::uint16_t) {} void FindCode() {}
-truefalse CmpString(std::int32_t, const std::uint8_t*, std::uint8_t) { return false_; }
-void DefineMemory() {}
+
+#include <cstdio>
+
+#include "console/console.h"
+#include "main/codeimage.h"
+
+namespace {
+
+const char kNotHex[] = "Not a hexadecimal number.\n";
+
+}  // namespace
+
+std::optional<std::int64_t> ReadAddressReply() {
+  std::optional<std::uint64_t> reply = ReadHex();
+  if (!reply) {
+    std::fputs(kNotHex, stdout);
+    return std::nullopt;
+  }
+  return static_cast<std::int64_t>(*reply);
+}
+
+bool InsideCode(std::int64_t addr) {
+  return addr >= static_cast<std::int64_t>(Org) && addr <= static_cast<std::int64_t>(gEndOfCode);
+}

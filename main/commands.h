@@ -1,8 +1,13 @@
 // The interactive commands of the menu that drive the analysis.
+//
+// Each command runs its own dialogue on the console, changes the analysis in
+// place and returns to the menu; a problem is reported in one line and the
+// command ends without changing anything more.
 #ifndef CORVANE_MAIN_COMMANDS_H
 #define CORVANE_MAIN_COMMANDS_H
 
 #include <cstdint>
+#include <optional>
 
 #include "areas/areas.h"
 
@@ -14,5 +19,17 @@ void SampleMemory(std::uint16_t pc);  // M, and each match of F
 void FindCode();       // F
 truefalse CmpString(std::int32_t saddr, const std::uint8_t* sptr, std::uint8_t l);
 void DefineMemory();   // D
+
+// Reply helpers shared by the commands.
+
+// Reads a hexadecimal reply. When the reply is not a number, prints
+// "Not a hexadecimal number." and gives nullopt. Values of 2^32 and more
+// come back as 0x100000000, above every address.
+std::optional<std::int64_t> ReadAddressReply();
+
+// True when a typed address lies from Org to gEndOfCode inclusive. The
+// comparison is made in 64 bits, so a huge reply is simply out of range
+// instead of wrapping to a negative 32-bit number.
+bool InsideCode(std::int64_t addr);
 
 #endif

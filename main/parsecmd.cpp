@@ -1,0 +1,173 @@
+// The P command: the entry points that the user has found, and the first pass
+// that follows the code from them as far as control flow reaches.
+#include <cctype>
+#include <cstdio>
+
+#include "console/console.h"
+#include "main/codeimage.h"
+#include "main/commands.h"
+#include "parse/parse.h"
+
+namespace {
+
+const char kParseMenu[] = "\nParse: P)rogram  J)P vector table  A)ddress table\n";
+const char kAskProgram[] = "\nEnter VQ parse address: ";
+const char kAskJpTable[] = "\nEnter address of JP vector table: ";
+const char kAskTableStart[] = "Enter start address of lookup table: ";
+const char kAskTableEnd[] = "Enter end address of lookup table: ";
+const char kProgramOutOfRange[] = "VQ address out of program range.\n";
+const char kJpTableOutOfRange[] = "JP vector table out of program range.\n";
+const char kTableOutOfRange[] = "Lookup table out of program range.\n";
+const char kIllegalRange[] = "Illegal range.\n";
+const char kDataWarning[] = "Warning: parsing code inside data area!\n";
+const char kNoRoom[] = "No room\n";
+const char kRunFirstOnLine[] = "\n[%04Xh-%04Xh]";
+const char kRunOnLine[] = "\t[%04Xh-%04Xh]";
+const char kRunTrace[] = "<%04Xh-%04Xh>\t";
+
+constexpr int kRunsPerLine = 4;
+constexpr std::uint8_t kJpOpcode = 0xC3;  // JP nn, one entry of a vector table
+constexpr int kJpLength = 3;
+
+// Runs shown since the program started. Never reset, so that a later P
+// command goes on with a line that an earlier one left unfinished.
+std::int16_t gRunsShown = 0;
+
+void Say(const char* text) { std::fputs(text, stdout); }
+
+// One entry point: put on the parse stack, recorded as a code label, and
+// followed before the next entry is read.
+void FollowEntry(std::uint16_t addr) {
+  PushItem(addr, &gParseAddress);
+  StoreAddrRef(addr);
+  VQpass1();
+}
+
+void ParseProgramEntry() {
+  Say(kAskProgram);
+  std::optional<std::int64_t> pc = ReadAddressReply();
+  if (!pc) return;
+  if (!InsideCode(*pc)) {
+    Say(kProgramOutOfRange);
+    return;
+  }
+  FollowEntry(static_cast<std::uint16_t>(*pc));
+}
+
+// Each entry is a JP instruction; the entry itself becomes the labelled run
+// and the parser follows its jump. The walk stays inside the code: a file of
+// C3h bytes filling the address space would otherwise be walked for ever.
+void ParseJpTable() {
+  Say(kAskJpTable);
+  std::optional<std::int64_t> reply = ReadAddressReply();
+  if (!reply) return;
+  if (!InsideCode(*reply)) {
+    Say(kJpTableOutOfRange);
+    return;
+  }
+  for (std::int64_t pc = *reply; InsideCode(pc) && getbyte(static_cast<std::uint16_t>(pc)) == kJpOpcode;
+       pc += kJpLength) {
+    FollowEntry(static_cast<std::uint16_t>(pc));
+  }
+}
+
+// A table of little-endian code addresses from start to end, both inclusive;
+// an odd last byte belongs to the table but holds no entry. The table is
+// classified after its entries were parsed, so it wins over any run that
+// reached into it.
+void ParseAddressTable() {
+  Say(kAskTableStart);
+  std::optional<std::int64_t> start = ReadAddressReply();
+  if (!start) return;
+  Say(kAskTableEnd);
+  std::optional<std::int64_t> end = ReadAddressReply();
+  if (!end) return;
+  if (!InsideCode(*start) || !InsideCode(*end)) {
+    Say(kTableOutOfRange);
+    return;
+  }
+  if (*start > *end) {
+    Say(kIllegalRange);
+    return;
+  }
+  StoreDataRef(static_cast<std::uint16_t>(*start));
+  for (std::int64_t pc = *start; pc < *end; pc += 2) {
+    std::uint16_t pointer = static_cast<std::uint16_t>(
+        getbyte(static_cast<std::uint16_t>(pc)) + 256 * getbyte(static_cast<std::uint16_t>(pc + 1)));
+    FollowEntry(pointer);
+  }
+  InsertArea(&gAreas, static_cast<std::int32_t>(*start), static_cast<std::int32_t>(*end), addrtable);
+}
+
+// Whether an address taken off the stack is to be parsed: a local code label
+// inside the code that is still void, or that lies in a data area (with a
+// warning). A map built by this program never has a local label outside the
+// code; one restored from an edited collect file might, and such an address
+// must not put an area outside the code.
+bool NeedsParsing(std::uint16_t pc) {
+  if (LocalLabel(pc) != true_) return false;
+  if (!InsideCode(pc)) return false;
+  switch (SearchArea(gAreas, pc)) {
+    case data:
+      Say(kDataWarning);
+      return true;
+    case vacuum:
+    case notfound:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The last address of a run as it enters the map. An instruction that ends a
+// run while straddling the end of the code makes the parser answer an address
+// past gEndOfCode, wrapped to the lowest addresses when the code ends at
+// FFFFh; the run is cut at gEndOfCode so that the local list keeps ending
+// there. A run within the code never wraps.
+std::uint16_t RunEnd(std::uint16_t start, std::uint16_t parsedend) {
+  if (parsedend < start || parsedend > gEndOfCode) return static_cast<std::uint16_t>(gEndOfCode);
+  return parsedend;
+}
+
+}  // namespace
+
+void ParseVQ() {
+  Say(kParseMenu);
+  switch (std::toupper(GetKey())) {
+    case 'P':
+      ParseProgramEntry();
+      break;
+    case 'J':
+      ParseJpTable();
+      break;
+    case 'A':
+      ParseAddressTable();
+      break;
+    default:
+      break;
+  }
+}
+
+void VQpass1() {
+  while (gParseAddress) {
+    std::uint16_t pc = PopItem(&gParseAddress);
+    if (!NeedsParsing(pc)) continue;
+    std::uint16_t endarea = RunEnd(pc, ParseArea(pc));
+    DispParsedArea(pc, endarea);
+    if (debug == true_ && logfile) {
+      std::fprintf(logfile, kRunTrace, static_cast<unsigned>(pc), static_cast<unsigned>(endarea));
+    }
+    if (!InsertArea(&gAreas, pc, endarea, program)) {
+      // The addresses still on the stack wait for the next pass.
+      Say(kNoRoom);
+      return;
+    }
+  }
+  JoinAreas(gAreas);
+}
+
+void DispParsedArea(std::uint16_t start, std::uint16_t end) {
+  std::printf(gRunsShown % kRunsPerLine == 0 ? kRunFirstOnLine : kRunOnLine, static_cast<unsigned>(start),
+              static_cast<unsigned>(end));
+  gRunsShown = static_cast<std::int16_t>(gRunsShown + 1);
+}

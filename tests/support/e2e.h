@@ -1,0 +1,41 @@
+// Helpers for tests that run the real corvane binary.
+#ifndef CORVANE_TESTS_SUPPORT_E2E_H
+#define CORVANE_TESTS_SUPPORT_E2E_H
+
+#include <string>
+#include <vector>
+
+// A fresh directory under the system's temporary folder, removed with
+// everything in it when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+struct RunResult {
+  int status = -1;       // exit status, or -1 when the program did not exit normally
+  bool timedOut = false;
+  std::string out;       // everything written to standard output
+};
+
+// Runs corvane in dir with input fed on standard input (a file, not a
+// terminal), stopping it after timeoutSeconds.
+RunResult RunCorvane(const std::string& dir, const std::string& input, int timeoutSeconds = 60);
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& bytes);
+void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes);
+bool FileExists(const std::string& path);
+
+// The bundled example code file.
+std::string ExamplePath(const std::string& name);
+
+#endif

@@ -1,0 +1,148 @@
+// End-to-end tests of start-up, the menu loop and shut-down, running the
+// real program with a scripted standard input.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/e2e.h"
+
+namespace {
+
+const std::string kMenu =
+    "S)ample VQ   P)arse VQ   A)reas   V)oid Areas   M)emory View  D)efine Area\n"
+    "F)ind code  G)enerate Source   C)reate Collect file   R)ead Collect file\n"
+    "Q)uit\n";
+const std::string kResolved0 = "\n0.00% resolved.\n";
+const std::string kBye = "Releasing allocated memory...\nKestrix ended.\n";
+
+void WriteCode(const TempDir& dir, std::size_t size, unsigned char fill = 0) {
+  WriteBytes(dir.file("code.bin"), std::vector<unsigned char>(size, fill));
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST(Startup, CodeAtC000FillsTheAddressSpaceAndListsAreas) {
+  TempDir dir;
+  WriteCode(dir, 0x4000);
+  RunResult r = RunCorvane(dir.path(), "code.bin\nC000\nA\nV\nq\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "Corvane, 0.22\n"
+            "Enter filename of Z80 code: Origin of code (hex): "
+            "Extern areas: \n0000h-BFFFh [void]\t\n\n"
+            "Code area to be parsed is C000h-FFFFh\n" +
+                kResolved0 + kMenu +                     // A
+                "\nC000h-FFFFh [void]\t" + kResolved0 + kMenu +  // V
+                "\nC000h-FFFFh [void]\t\n" + kResolved0 + kMenu + kBye);
+}
+
+struct BoundsCase {
+  const char* origin;
+  std::size_t size;
+  const char* externs;
+  const char* range;
+};
+
+class StartupBounds : public ::testing::TestWithParam<BoundsCase> {};
+
+TEST_P(StartupBounds, ExternalAreasSurroundTheCode) {
+  const BoundsCase& c = GetParam();
+  TempDir dir;
+  WriteCode(dir, c.size);
+  RunResult r = RunCorvane(dir.path(), std::string("code.bin\n") + c.origin + "\nQ\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find(std::string("Extern areas: ") + c.externs + "\n\nCode area to be parsed is " +
+                       c.range + "\n"),
+            std::string::npos)
+      << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Origins, StartupBounds,
+    ::testing::Values(BoundsCase{"0", 0x100, "\n0100h-FFFFh [void]\t", "0h-FFh"},
+                      BoundsCase{"100", 0x20, "\n0000h-00FFh [void]\t0120h-FFFFh [void]\t", "100h-11Fh"},
+                      BoundsCase{"F000", 0xFFF, "\n0000h-EFFFh [void]\tFFFFh-FFFFh [void]\t", "F000h-FFFEh"},
+                      BoundsCase{"0", 0x10000, "", "0h-FFFFh"},
+                      BoundsCase{"not-a-number", 0x10, "\n0010h-FFFFh [void]\t", "0h-Fh"}));
+
+TEST(Startup, MissingCodeFileEndsWithStatus255) {
+  TempDir dir;
+  RunResult r = RunCorvane(dir.path(), "nosuch.bin\nC000\n");
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.out, "Corvane, 0.22\nEnter filename of Z80 code: Code file not found.\n");
+}
+
+TEST(Startup, EmptyOrUnnamedCodeFilesAreRefused) {
+  TempDir dir;
+  WriteCode(dir, 0);
+  RunResult empty = RunCorvane(dir.path(), "code.bin\nC000\n");
+  EXPECT_EQ(empty.status, 255);
+  EXPECT_NE(empty.out.find("Code file is empty.\n"), std::string::npos);
+
+  RunResult longName = RunCorvane(dir.path(), std::string(64, 'a') + "\n");
+  EXPECT_EQ(longName.status, 255);
+  EXPECT_NE(longName.out.find("File name too long: at most 63 characters.\n"), std::string::npos);
+}
+
+TEST(Startup, OriginAboveFFFFIsAskedAgain) {
+  TempDir dir;
+  WriteCode(dir, 0x10);
+  RunResult r = RunCorvane(dir.path(), "code.bin\n10000\nC000\nQ\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("Origin of code (hex): Origin out of range: it must lie from 0000h to FFFFh.\n"
+                       "Origin of code (hex): Extern areas:"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("Code area to be parsed is C000h-C00Fh\n"), std::string::npos);
+}
+
+TEST(Startup, CodeBeyondTheAddressSpaceIsCutAtFFFF) {
+  TempDir dir;
+  WriteCode(dir, 70000);
+  RunResult r = RunCorvane(dir.path(), "code.bin\nFF00\nA\nQ\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("Code file does not fit the address space from FF00h; only its first 100h "
+                       "bytes are used.\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("Code area to be parsed is FF00h-FFFFh\n"), std::string::npos);
+  EXPECT_NE(r.out.find("\nFF00h-FFFFh [void]\t\n0.00% resolved."), std::string::npos);
+}
+
+TEST(Menu, LowerCaseQuitsAndUnknownKeysRedrawTheMenu) {
+  TempDir dir;
+  WriteCode(dir, 0x10);
+  RunResult upper = RunCorvane(dir.path(), "code.bin\n0\nx\n#\nQ\n");
+  RunResult lower = RunCorvane(dir.path(), "code.bin\n0\nx\n#\nq\n");
+  EXPECT_EQ(upper.status, 0);
+  EXPECT_EQ(upper.out, lower.out);
+  EXPECT_EQ(Count(upper.out, kResolved0 + kMenu), 3u);
+  EXPECT_EQ(upper.out.substr(upper.out.size() - kBye.size()), kBye);
+}
+
+TEST(Menu, KeysMayShareALineInAScript) {
+  TempDir dir;
+  WriteCode(dir, 0x10);
+  RunResult r = RunCorvane(dir.path(), "code.bin\r\n0\r\nxxq");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(Count(r.out, kMenu), 3u);
+}
+
+// Input that ends at any point shuts the program down as Q does.
+TEST(Menu, EndOfInputAnywhereShutsDownWithStatus0) {
+  TempDir dir;
+  WriteCode(dir, 0x10);
+  for (const char* input : {"", "code.bin\n", "code.bin\nC000\n", "code.bin\nC000\nx\n"}) {
+    RunResult r = RunCorvane(dir.path(), input);
+    EXPECT_EQ(r.status, 0) << input;
+    EXPECT_FALSE(r.timedOut) << input;
+    EXPECT_EQ(r.out.substr(r.out.size() - kBye.size()), kBye) << input;
+  }
+}
+
+}  // namespace
