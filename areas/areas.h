@@ -36,13 +36,24 @@ extern area* gExtern;  // external list head, null when empty
 area* NewArea();  // uninitialised record or null
 area* InitArea(std::int32_t startaddr, std::int32_t endaddr, atype t);
 atype SearchArea(const area* currarea, std::uint16_t pc);
-// Classifies [startrange, endrange] (low 16 bits) as t. Returns 1, or 0 when
-// memory ran out (the list is then unchanged).
+// Classifies [startrange, endrange] (low 16 bits) as t, splitting, cutting
+// and releasing the areas it overlaps; addresses outside the range keep
+// their kind, and gaps outside it stay gaps. Returns 1, or 0 when memory ran
+// out (the list is then unchanged). A range whose start lies above its end
+// names no address: the call returns 1 and changes nothing.
+// With debug on and the log open, each call is traced to the log.
 int InsertArea(area** arealist, std::int32_t startrange, std::int32_t endrange, atype t);
+// Merges every run of same-kind neighbours from currarea to the end.
 void JoinAreas(area* currarea);
+// With debug on and the log open: reports the first fault of a gap-free list
+// on the console and in the log, then closes the log. Otherwise silent.
 void ValidateAreas(const area* currarea);
+// Every area, three entries a line; each line starts with a line feed.
 void DispAreas(std::FILE* out, const area* arealist);
+// The void areas only, laid out the same, and then one line feed.
 void DispVoidAreas(std::FILE* out, const area* arealist);
+// Percentage of the code (Codesize bytes) in classified local areas;
+// 0 when there is no code.
 float ResolvedAreas();
 
 #endif

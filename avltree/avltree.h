@@ -22,15 +22,22 @@ using avlcompare = int (*)(const void* first, const void* second);
 using avlaction = void (*)(void* record);
 using avlcreate = void* (*)(const void* record);
 
+// Equal records go to the left. When no node can be allocated the tree is
+// unchanged and the record stays with the caller.
 void insert(avlnode** p, void* newdata, avlcompare comp);
+// The equal record nearest the root, or null.
 void* find(avlnode* p, const void* key, avlcompare comp);
 // "delete" is reserved in C++; this is the tree's delete operation.
 void delete_(avlnode** n, const void* key, avlcompare comp, avlaction deletekey);
 void deleteall(avlnode** p, avlaction deldata);
 void inorder(avlnode* p, avlaction action);
+// The root's record first, then each subtree walked in order.
 void preorder(avlnode* p, avlaction action);
+// Moves every record into the tree at newroot; the source ends empty.
 void move(avlnode** p, avlnode** newroot, avlcompare symcmp);
 void copy(avlnode* p, avlnode** newroot, avlcompare symcmp, avlcreate create);
+// Rebuilds the tree under symcmp and returns the new root; the old nodes
+// are released, so the caller replaces its root pointer with the result.
 avlnode* reorder(avlnode* p, avlcompare symcmp);
 
 // Building blocks, public so that they can be tested on their own.

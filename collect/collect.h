@@ -1,8 +1,24 @@
 // The collect file: saves and restores the whole analysis as text.
+//
+// "collect" in the current directory holds the code file name, both area
+// lists, the code and data references split by their local standing, and
+// the include-group flags, in eight brace-delimited blocks of CR LF lines.
 #ifndef CORVANE_COLLECT_COLLECT_H
 #define CORVANE_COLLECT_COLLECT_H
 
-// The C command: writes "collect" in the current directory.
+#include <cstdint>
+#include <cstdio>
+
+#include "areas/areas.h"
+#include "avltree/avltree.h"
+
+// The stream of the collect file while it is being written or read; null
+// otherwise. The lexer (collect/lexer.h) reads from it.
+extern std::FILE* collect;
+
+// The C command: writes "collect" in the current directory. The text goes
+// to a temporary file first, which replaces "collect" only when it was
+// written and closed without error; otherwise "collect" stays as it was.
 void GenCollectFile();
 
 // Restores the analysis from "collect" into the (empty) analysis state and
@@ -11,5 +27,22 @@ void ReadCollectFile();
 
 // True when a file named "collect" can be opened for reading.
 bool CollectFileExists();
+
+// Building blocks of the writer; each writes to `collect`.
+void ListAreas(const area* currarea);
+void LocAddrItem(void* itemptr);  // Label records
+void ExtAddrItem(void* itemptr);
+void LocDataItem(void* itemptr);  // Data records
+void ExtDataItem(void* itemptr);
+void ListIncludeFiles();
+
+// Building blocks of the reader; each reads one section from `collect`.
+void GetAreas(area** arealist);
+atype GetAreaType(const char* ident);  // notfound when no kind has the name
+void GetLabelRef(avlnode** avlptr, truefalse scope);
+void GetDataRef(avlnode** avlptr, truefalse scope);
+void CreateLabelRef(avlnode** avlptr, std::int32_t labeladdr, truefalse scope);
+void CreateDataRef(avlnode** avlptr, std::int32_t labeladdr, truefalse scope);
+void GetIncludeFiles();
 
 #endif

@@ -1,4 +1,154 @@
+// The source file writer: "out.asm" as a whole, its declarations and the
+// listing of program areas. The other area kinds are written by the
+// emitters in emitters.cpp.
 #include "genasm/genasm.h"
+
 #include <cstdio>
-// stub
-void VQpass2() { std::puts("Generating assembler source..."); }
+#include <cstring>
+
+#include "areas/areas.h"
+#include "avltree/avltree.h"
+#include "genasm/asmtext.h"
+#include "main/codeimage.h"
+#include "parse/parse.h"
+#include "vq/vq.h"
+
+using namespace genasm;
+
+std::FILE* asmfile = nullptr;
+
+namespace {
+
+// Counts of the names written so far in each XREF block; a multiple of 8
+// opens a new XREF line.
+std::int16_t gAddrItems = 0;
+std::int16_t gDataItems = 0;
+
+void XrefItem(std::int16_t& items, std::uint16_t addr) {
+  Emit(items % kXrefNamesPerLine == 0 ? kXrefFirstName : kXrefNextName, static_cast<unsigned>(addr));
+  ++items;
+  NoteDeclared(addr);
+}
+
+void DeclExtBlock(const char* heading, avlnode* tree, std::int16_t& items, avlaction action) {
+  Emit(heading);
+  if (!tree) {
+    Emit(kNoRefsLine);
+  } else {
+    items = 0;
+    inorder(tree, action);
+  }
+  Emit(kDeclBlockEnd);
+}
+
+void WriteIncludes() {
+  for (int group = static_cast<int>(files::stdio); group < kIncludeGroups; ++group)
+    if (gIncludeList[group] == true_) Emit(kIncludeLine, gIncludeFiles[group]);
+  Emit(kIncludesEnd);
+}
+
+void WriteArea(const area* a) {
+  switch (a->areatype) {
+    case vacuum:
+    case data:  // data, nop and mth are rows of bytes like a void area
+    case nop:
+    case mth:
+      VoidOutput(a->start, a->end);
+      break;
+    case program:
+      Z80Asm(a->start, a->end);
+      break;
+    case addrtable:
+      DefwOutput(a->start, a->end);
+      break;
+    case string:
+      DefmOutput(a->start, a->end);
+      break;
+    case notfound:
+      break;
+  }
+}
+
+// Texts of bytes that the formatter could not name; no assembler takes them.
+bool IsUnknownText(const char* text) {
+  return std::strcmp(text, undocumented) == 0 || std::strcmp(text, kUnknownOzCall) == 0 ||
+         std::strcmp(text, kUnknownFppCall) == 0;
+}
+
+// A relative jump or DJNZ at pc whose target lies beyond FFFFh or below
+// 0000h: the formatter wraps the target, an assembler cannot reach it.
+bool JumpWraps(std::uint16_t pc) {
+  if (mn[getbyte(pc)].args != -1) return false;
+  const std::int32_t target = std::int32_t(pc) + 2 + static_cast<std::int8_t>(getbyte(std::uint16_t(pc + 1)));
+  return target < 0 || target > 0xFFFF;
+}
+
+}  // namespace
+
+void XrefAddrItem(void* itemptr) {
+  const Label* label = static_cast<const Label*>(itemptr);
+  if (label->local != true_) XrefItem(gAddrItems, label->addr);
+}
+
+void XrefDataItem(void* itemptr) {
+  const Data* ref = static_cast<const Data*>(itemptr);
+  if (ref->local != true_) XrefItem(gDataItems, ref->addr);
+}
+
+void DeclExtProg() { DeclExtBlock(kCallRefsHeading, gLabelRef, gAddrItems, XrefAddrItem); }
+
+void DeclExtData() { DeclExtBlock(kDataRefsHeading, gDataRef, gDataItems, XrefDataItem); }
+
+void Z80Asm(std::uint16_t start, std::uint16_t endarea) {
+  char mnemonic[kDisassembleSize];
+  // 32 bits, so that an area ending at FFFFh ends the listing there.
+  std::int32_t pc = start;
+  while (pc <= endarea) {
+    const std::uint16_t addr = static_cast<std::uint16_t>(pc);
+    if (const Label* label = FindLabel(addr))
+      LabelLine(kCodeLabelLine, label->addr);
+    else if (const Data* ref = FindData(addr))
+      LabelLine(kDataLabelLine, ref->addr);
+
+    const std::uint16_t next = Disassemble(mnemonic, addr, false_);
+    const std::int32_t last = pc + static_cast<std::uint16_t>(next - addr) - 1;
+    if (last > endarea) {
+      // Cut by the end of the area: its bytes after this point belong to
+      // the next area (or to no code at all), so only the area's own are
+      // written.
+      DefbLine(pc, endarea, nullptr);
+      break;
+    }
+    if (IsUnknownText(mnemonic) || JumpWraps(addr)) {
+      DefbLine(pc, last, mnemonic);
+    } else {
+      Emit(kInstructionLine, mnemonic);
+      NoteUsedIn(mnemonic);
+    }
+    pc = last + 1;
+  }
+  Emit(kAreaEnd);
+}
+
+void VQpass2() {
+  std::fputs(kMsgGenerating, stdout);
+  asmfile = std::fopen(kOutFileName, "wb");
+  if (!asmfile) {
+    std::fputs(kMsgCannotOpen, stdout);
+    return;
+  }
+  ResetNames();
+
+  Emit(kModuleLine);
+  DeclExtProg();
+  DeclExtData();
+  Emit(kOrgLine, static_cast<unsigned>(Org & 0xFFFF));
+  WriteIncludes();
+  for (const area* a = gAreas; a; a = a->nextarea) WriteArea(a);
+  WriteEquates();
+
+  const bool written = !std::ferror(asmfile);
+  const bool closed = std::fclose(asmfile) == 0;
+  asmfile = nullptr;
+  std::fputs(written && closed ? kMsgCompleted : kMsgCannotWrite, stdout);
+}

@@ -1,14 +1,113 @@
+// The reference store (code and data references in two balanced trees) and
+// the stack of code addresses still to be parsed.
+#include <cstdio>
+#include <new>
+
 #include "parse/parse.h"
-// stub
-avlnode* gLabelRef = nullptr; avlnode* gDataRef = nullptr; PrsAddrStack* gParseAddress = nullptr;
-void StoreAddrRef(std::uint16_t) {} void StoreDataRef(std::uint16_t) {}
-truefalse LocalLabel(std::uint16_t) { return false_; }
-void PushItem(std::uint16_t a, PrsAddrStack** s) { *s = new PrsAddrStack{a, *s}; }
-std::uint16_t PopItem(PrsAddrStack** s) { auto* i = *s; auto a = i->labeladdr; *s = i->previtem; delete i; return a; }
-PrsAddrStack* AllocStackItem() { return new PrsAddrStack; }
-Label* AllocLabel() { return new Label; } Data* AllocData() { return new Data; }
-Label* InitLabelRef(std::uint16_t l) { return new Label{l, true_, true_}; }
-Data* InitDataRef(std::uint16_t l) { return new Data{l, false_, true_}; }
-int CmpAddrRef2(const void* k, const void* n) { return int(*static_cast<const std::uint16_t*>(k)) - int(static_cast<const Label*>(n)->addr); }
-int CmpAddrRef(const void* a, const void* b) { return int(static_cast<const Label*>(a)->addr) - int(static_cast<const Label*>(b)->addr); }
-int CmpDataRef(const void* a, const void* b) { return int(static_cast<const Data*>(a)->addr) - int(static_cast<const Data*>(b)->addr); }
+
+avlnode* gLabelRef = nullptr;
+avlnode* gDataRef = nullptr;
+PrsAddrStack* gParseAddress = nullptr;
+
+namespace {
+
+const char kNoRoom[] = "No room\n";
+
+// Both record types start with their address, ordered as unsigned 16-bit.
+int CompareAddresses(std::uint16_t first, std::uint16_t second) {
+  return static_cast<int>(first) - static_cast<int>(second);
+}
+
+// Enters a freshly built record into its tree unless the tree already holds
+// the address: then the existing record becomes referenced and the new one is
+// released, so that a tree never holds an address twice.
+template <typename Record>
+void StoreRef(avlnode** tree, Record* record, avlcompare comp) {
+  if (SearchArea(gExtern, record->addr) != notfound) record->local = false_;
+  Record* existing = static_cast<Record*>(find(*tree, record, comp));
+  if (existing) {
+    existing->referenced = true_;
+    delete record;
+    return;
+  }
+  insert(tree, record, comp);
+  // The tree's insert fails silently when it gets no node; the record is then
+  // still ours and the reference is lost like any other that finds no room.
+  if (find(*tree, record, comp) != record) {
+    delete record;
+    std::fputs(kNoRoom, stdout);
+  }
+}
+
+}  // namespace
+
+PrsAddrStack* AllocStackItem() { return new (std::nothrow) PrsAddrStack; }
+Label* AllocLabel() { return new (std::nothrow) Label; }
+Data* AllocData() { return new (std::nothrow) Data; }
+
+Label* InitLabelRef(std::uint16_t label) {
+  Label* record = AllocLabel();
+  if (record) *record = Label{label, true_, true_};
+  return record;
+}
+
+Data* InitDataRef(std::uint16_t label) {
+  Data* record = AllocData();
+  if (record) *record = Data{label, false_, true_};
+  return record;
+}
+
+int CmpAddrRef2(const void* key, const void* node) {
+  return CompareAddresses(*static_cast<const std::uint16_t*>(key),
+                          static_cast<const Label*>(node)->addr);
+}
+
+int CmpAddrRef(const void* a, const void* b) {
+  return CompareAddresses(static_cast<const Label*>(a)->addr, static_cast<const Label*>(b)->addr);
+}
+
+int CmpDataRef(const void* a, const void* b) {
+  return CompareAddresses(static_cast<const Data*>(a)->addr, static_cast<const Data*>(b)->addr);
+}
+
+void StoreAddrRef(std::uint16_t label) {
+  Label* record = InitLabelRef(label);
+  if (!record) {
+    std::fputs(kNoRoom, stdout);
+    return;
+  }
+  StoreRef(&gLabelRef, record, CmpAddrRef);
+}
+
+void StoreDataRef(std::uint16_t label) {
+  Data* record = InitDataRef(label);
+  if (!record) {
+    std::fputs(kNoRoom, stdout);
+    return;
+  }
+  StoreRef(&gDataRef, record, CmpDataRef);
+}
+
+truefalse LocalLabel(std::uint16_t pc) {
+  const Label* record = static_cast<const Label*>(find(gLabelRef, &pc, CmpAddrRef2));
+  return record ? record->local : false_;
+}
+
+void PushItem(std::uint16_t addr, PrsAddrStack** stackpointer) {
+  PrsAddrStack* item = AllocStackItem();
+  if (!item) {
+    std::fputs(kNoRoom, stdout);
+    return;
+  }
+  item->labeladdr = addr;
+  item->previtem = *stackpointer;
+  *stackpointer = item;
+}
+
+std::uint16_t PopItem(PrsAddrStack** stackpointer) {
+  PrsAddrStack* item = *stackpointer;
+  std::uint16_t addr = item->labeladdr;
+  *stackpointer = item->previtem;
+  delete item;
+  return addr;
+}

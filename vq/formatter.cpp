@@ -1,9 +1,150 @@
-#include "vq/vq.h"
+// The instruction formatter: picks the table row for the bytes at an address
+// and fills the row's template with the instruction's operand.
+//
+// It only reads: the code through getbyte, the reference trees through find.
+// Recording references and include groups is the flow parser's work.
+#include <cstdint>
 #include <cstdio>
+
+#include "avltree/avltree.h"
 #include "main/codeimage.h"
-// stub
+#include "parse/parse.h"
+#include "vq/vq.h"
+
+namespace {
+
+// Lookups by a bare address. parse/ has comparisons of the same names that
+// compare two records; these take a pointer to the address as the key. The
+// inner namespace keeps the calls below unambiguous.
+namespace keyed {
+
+int CmpAddrRef(const void* key, const void* node) {
+  return int(*static_cast<const std::uint16_t*>(key)) - int(static_cast<const Label*>(node)->addr);
+}
+
+int CmpDataRef(const void* key, const void* node) {
+  return int(*static_cast<const std::uint16_t*>(key)) - int(static_cast<const Data*>(node)->addr);
+}
+
+}  // namespace keyed
+
+constexpr std::size_t kTmpSize = 32;      // one filled template
+constexpr std::size_t kOperandSize = 10;  // "L_1234", "$1234", "+127", "-128"
+
+std::uint16_t Next(std::uint16_t pc, int n) { return static_cast<std::uint16_t>(pc + n); }
+
+// Row of a system call table for code c: the row that covers c, or the
+// table's last row, the fall-back, when c is outside first..last or not on
+// the table's step.
+template <std::size_t N>
+const opcode* CallRow(const opcode (&table)[N], unsigned c, unsigned first, unsigned last,
+                      unsigned step) {
+  if (c < first || c > last || (c - first) % step != 0) return &table[N - 1];
+  return &table[(c - first) / step];
+}
+
+// The row for the instruction at pc. pc is left at the first operand byte;
+// for DDh/FDh CBh that is the displacement, which precedes the row byte.
+const opcode* SelectRow(std::uint16_t& pc) {
+  const std::uint8_t first = getbyte(pc);
+  pc = Next(pc, 1);
+  switch (first) {
+    case 0xCB:
+    case 0xED: {
+      const opcode* page = first == 0xCB ? cb : ed;
+      const opcode* row = &page[getbyte(pc)];
+      pc = Next(pc, 1);
+      return row;
+    }
+    case 0xDD:
+    case 0xFD: {
+      const std::uint8_t second = getbyte(pc);
+      const opcode* row;
+      if (second == 0xCB)
+        row = &(first == 0xDD ? ddcb : fdcb)[getbyte(Next(pc, 2))];
+      else
+        row = &(first == 0xDD ? dd : fd)[second];
+      pc = Next(pc, 1);
+      return row;
+    }
+    case 0xDF: {  // RST 18h: floating-point call
+      const std::uint8_t c = getbyte(pc);
+      pc = Next(pc, 1);
+      return CallRow(fpp, c, 0x21, 0xA2, 3);
+    }
+    case 0xE7: {  // RST 20h: operating-system call
+      const std::uint8_t c = getbyte(pc);
+      pc = Next(pc, 1);
+      if (c != 0x06 && c != 0x09 && c != 0x0C) return CallRow(os1, c, 0x21, 0x8D, 3);
+      const std::uint8_t c2 = getbyte(pc);
+      pc = Next(pc, 1);
+      if (c == 0x06) return CallRow(os2, c2, 0xCA, 0xFE, 2);
+      if (c == 0x09) return CallRow(gn, c2, 0x06, 0x78, 2);
+      return CallRow(dc, c2, 0x06, 0x24, 2);
+    }
+    default:
+      return &mn[first];
+  }
+}
+
+// A 16-bit operand: a label when the address is a code reference, or a data
+// reference met more than once; a number otherwise.
+void WordText(char (&operand)[kOperandSize], std::uint16_t w) {
+  const bool code = find(gLabelRef, &w, keyed::CmpAddrRef) != nullptr;
+  const auto* d = static_cast<const Data*>(find(gDataRef, &w, keyed::CmpDataRef));
+  const bool label = code || (d && d->referenced == true_);
+  std::snprintf(operand, sizeof operand, label ? "L_%04X" : "$%04X", unsigned(w));
+}
+
+// An index displacement, signed: "+0", "+127", "-128".
+void DisplacementText(char (&operand)[kOperandSize], std::uint8_t b) {
+  std::snprintf(operand, sizeof operand, "%+d", int(static_cast<std::int8_t>(b)));
+}
+
+// Fills row's template from the operand bytes at pc; returns the address
+// behind them.
+std::uint16_t Fill(char (&tmpstr)[kTmpSize], const opcode& row, std::uint16_t pc) {
+  char operand[kOperandSize];
+  const std::uint8_t b = getbyte(pc);
+  switch (row.args) {
+    case 1:
+      std::snprintf(tmpstr, sizeof tmpstr, row.name, unsigned(b));
+      return Next(pc, 1);
+    case 2:
+      WordText(operand, static_cast<std::uint16_t>(b | getbyte(Next(pc, 1)) << 8));
+      std::snprintf(tmpstr, sizeof tmpstr, row.name, operand);
+      return Next(pc, 2);
+    case -1:  // relative to the next instruction
+      std::snprintf(tmpstr, sizeof tmpstr, row.name,
+                    unsigned(Next(pc, 1 + static_cast<std::int8_t>(b))));
+      return Next(pc, 1);
+    case -2:  // displacement, then the row byte already used
+      DisplacementText(operand, b);
+      std::snprintf(tmpstr, sizeof tmpstr, row.name, operand);
+      return Next(pc, 2);
+    case -3:
+      DisplacementText(operand, b);
+      std::snprintf(tmpstr, sizeof tmpstr, row.name, operand, unsigned(getbyte(Next(pc, 1))));
+      return Next(pc, 2);
+    case -4:
+      DisplacementText(operand, b);
+      std::snprintf(tmpstr, sizeof tmpstr, row.name, operand);
+      return Next(pc, 1);
+    default:  // 0: the text is complete
+      std::snprintf(tmpstr, sizeof tmpstr, "%s", row.name);
+      return pc;
+  }
+}
+
+}  // namespace
+
 std::uint16_t Disassemble(char* str, std::uint16_t pc, truefalse dispaddr) {
-  int n = dispaddr == true_ ? std::snprintf(str, 64, "%04X\t", pc) : 0;
-  std::snprintf(str + n, 64 - n, "DEFB $%02X", getbyte(pc));
-  return std::uint16_t(pc + 1);
+  const std::uint16_t start = pc;
+  const opcode* row = SelectRow(pc);
+  char tmpstr[kTmpSize];
+  pc = Fill(tmpstr, *row, pc);
+  int n = 0;
+  if (dispaddr == true_) n = std::snprintf(str, kDisassembleSize, "%04X\t", unsigned(start));
+  std::snprintf(str + n, kDisassembleSize - n, "%s", tmpstr);
+  return pc;
 }

@@ -28,7 +28,7 @@ struct opcode {
   files includefile;
 };
 
-extern const char undocumented[];  // "unknown opcode"
+extern const char undocumented[15];  // "unknown opcode", the text of every hole
 
 extern const opcode mn[256];
 extern const opcode cb[256];
@@ -46,9 +46,14 @@ extern const opcode fpp[45];
 extern const char* const gIncludeFiles[kIncludeGroups];
 extern truefalse gIncludeList[kIncludeGroups];
 
-// Renders the instruction at pc into str (at least 64 characters), prefixed
-// by "%04X\t" when dispaddr is true_. Returns the address of the next
-// instruction, modulo 65536.
+// Size of the text buffer that Disassemble fills: the "%04X\t" address
+// prefix and the longest instruction text fit with room to spare.
+constexpr int kDisassembleSize = 64;
+
+// Renders the instruction at pc into str (kDisassembleSize characters),
+// prefixed by "%04X\t" when dispaddr is true_; no newline. Reads the code
+// through getbyte and the reference trees, and changes no state. Returns the
+// address of the next instruction, modulo 65536.
 std::uint16_t Disassemble(char* str, std::uint16_t pc, truefalse dispaddr);
 
 #endif

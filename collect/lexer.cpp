@@ -1,0 +1,223 @@
+#include "collect/lexer.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "collect/collect.h"
+
+const char separators[kSeparatorCount + 1] = " &\"';,.({})+-*/%^=~|:<>!#";
+
+const symbols ssym[kSeparatorCount] = {
+    /* ' ' */ symbols::space,     /* & */ symbols::strconq,  /* " */ symbols::dquote,
+    /* '   */ symbols::squote,    /* ; */ symbols::semicolon, /* , */ symbols::comma,
+    /* .   */ symbols::fullstop,  /* ( */ symbols::lparen,   /* { */ symbols::lcurly,
+    /* }   */ symbols::rcurly,    /* ) */ symbols::rparen,   /* + */ symbols::plus,
+    /* -   */ symbols::minus,     /* * */ symbols::multiply, /* / */ symbols::divi,
+    /* %   */ symbols::mod,       /* ^ */ symbols::power,    /* = */ symbols::assign,
+    /* ~   */ symbols::bin_and,   /* | */ symbols::bin_or,   /* : */ symbols::bin_xor,
+    /* <   */ symbols::less,      /* > */ symbols::greater,  /* ! */ symbols::log_not,
+    /* #   */ symbols::constexpr_,
+};
+
+symbols sym = symbols::newline;
+char ident[kIdentSize] = "";
+
+namespace {
+
+constexpr int kEndOfText = 0x1A;
+constexpr int kIdentMax = kIdentSize - 1;
+constexpr int kMaxHexDigits = 8;
+constexpr int kMaxBinDigits = 8;
+constexpr int kNoChar = -2;
+
+bool textEnded = false;   // EOF or 1Ah has been met; nothing more is read
+int pushedBack = kNoChar;  // the one character of push-back
+bool identCut = false;    // the current word was longer than ident holds
+
+void PushBack(int c) {
+  if (c != EOF) pushedBack = c;
+}
+
+// Character classes of the 8-bit set; EOF and bytes from 80h up belong to none.
+bool IsWhiteSpace(int c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
+bool IsControl(int c) { return (c >= 0x00 && c <= 0x1F) || c == 0x7F; }
+bool IsLetter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+bool IsHexDigit(int c) { return IsDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+int ToUpper(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
+
+// The position of c in separators, or -1. The terminator is no separator.
+int SeparatorIndex(int c) {
+  if (c <= 0 || c > 0x7F) return -1;
+  const char* p = std::strchr(separators, c);
+  return p ? static_cast<int>(p - separators) : -1;
+}
+
+bool EndsWord(int c) { return IsControl(c) || SeparatorIndex(c) >= 0; }
+
+// Appends to ident while there is room; a longer word is cut and remembered
+// as such, so that it is never taken for a number.
+void Append(int& len, int c) {
+  if (len < kIdentMax) {
+    ident[len++] = static_cast<char>(c);
+  } else {
+    identCut = true;
+  }
+}
+
+symbols KindOfFirst(int c) {
+  if (c == '$') return symbols::hexconst;
+  if (c == '@') return symbols::binconst;
+  if (IsDigit(c)) return symbols::decmconst;
+  if (IsLetter(c)) return symbols::name;
+  return symbols::nil;
+}
+
+// A name takes letters, digits and underscores, in upper case. Any other
+// character that does not end words (the end of text included) spoils it:
+// it becomes nil and that character is consumed.
+void ReadName(int& len) {
+  for (;;) {
+    int c = ReadCollectChar();
+    if (c != EOF && EndsWord(c)) {
+      PushBack(c);
+      return;
+    }
+    if (IsLetter(c) || IsDigit(c)) {
+      Append(len, ToUpper(c));
+    } else if (c == '_') {
+      Append(len, c);
+    } else {
+      sym = symbols::nil;
+      return;
+    }
+  }
+}
+
+// Numbers and nil words take every character, unchanged, up to a control
+// character, a separator or the end of text.
+void ReadOtherWord(int& len) {
+  for (;;) {
+    int c = ReadCollectChar();
+    if (c == EOF) return;
+    if (EndsWord(c)) {
+      PushBack(c);
+      return;
+    }
+    Append(len, c);
+  }
+}
+
+std::int32_t HexValue(const char* digits, int size) {
+  if (size > kMaxHexDigits) return -1;
+  std::uint32_t value = 0;
+  for (int i = 0; i < size; ++i) {
+    int c = static_cast<unsigned char>(digits[i]);
+    if (!IsHexDigit(c)) return -1;
+    int d = IsDigit(c) ? c - '0' : ToUpper(c) - 'A' + 10;
+    value = value << 4 | static_cast<std::uint32_t>(d);
+  }
+  return static_cast<std::int32_t>(value);
+}
+
+std::int32_t BinValue(const char* digits, int size) {
+  if (size > kMaxBinDigits) return -1;
+  std::int32_t value = 0;
+  for (int i = 0; i < size; ++i) {
+    if (digits[i] != '0' && digits[i] != '1') return -1;
+    value = value << 1 | (digits[i] - '0');
+  }
+  return value;
+}
+
+std::int32_t DecValue(const char* digits, int size) {
+  constexpr std::int64_t kMax = 0x7FFFFFFF;
+  std::int64_t value = 0;
+  for (int i = 0; i < size; ++i) {
+    if (!IsDigit(static_cast<unsigned char>(digits[i]))) return -1;
+    value = value * 10 + (digits[i] - '0');
+    if (value > kMax) return -1;
+  }
+  return static_cast<std::int32_t>(value);
+}
+
+}  // namespace
+
+void ResetLexer() {
+  textEnded = false;
+  pushedBack = kNoChar;
+  identCut = false;
+  ident[0] = '\0';
+  sym = symbols::newline;
+}
+
+int ReadCollectChar() {
+  if (pushedBack != kNoChar) {
+    int c = pushedBack;
+    pushedBack = kNoChar;
+    return c;
+  }
+  if (textEnded || !collect) return EOF;
+  int c = std::fgetc(collect);
+  if (c == EOF || c == kEndOfText) {
+    textEnded = true;
+    return EOF;
+  }
+  return c;
+}
+
+void Skipline() {
+  int c;
+  do {
+    c = ReadCollectChar();
+  } while (c != EOF && c != '\n');
+}
+
+symbols GetSym() {
+  // A loop, not a call per comment line: a file of many comment lines must
+  // not deepen the stack.
+  for (;;) {
+    ident[0] = '\0';
+    identCut = false;
+    int c;
+    do {
+      c = ReadCollectChar();
+    } while (IsWhiteSpace(c));
+    if (c == EOF) return sym = symbols::newline;
+
+    int sep = SeparatorIndex(c);
+    if (sep >= 0) {
+      sym = ssym[sep];
+      if (sym == symbols::semicolon) {
+        Skipline();
+        continue;
+      }
+      return sym;
+    }
+
+    int len = 0;
+    Append(len, ToUpper(c));
+    sym = KindOfFirst(c);
+    if (sym == symbols::name) {
+      ReadName(len);
+    } else {
+      ReadOtherWord(len);
+    }
+    ident[len] = '\0';
+    return sym;
+  }
+}
+
+std::int32_t GetConstant() {
+  if (sym != symbols::hexconst && sym != symbols::binconst && sym != symbols::decmconst) return -1;
+  if (identCut) return -1;
+  int size = static_cast<int>(std::strlen(ident));
+  switch (sym) {
+    case symbols::hexconst:
+      return size > 1 ? HexValue(ident + 1, size - 1) : -1;
+    case symbols::binconst:
+      return size > 1 ? BinValue(ident + 1, size - 1) : -1;
+    default:
+      return size > 0 ? DecValue(ident, size) : -1;
+  }
+}

@@ -1,0 +1,173 @@
+// The collect file writer.
+//
+// The file is written in binary with CR LF line ends spelled out in the
+// formats below. It goes to a temporary file in the current directory that
+// is renamed over "collect" only once every byte is on disk, so a failed
+// save never costs the previous one.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "collect/collect.h"
+#include "main/codeimage.h"
+#include "parse/parse.h"
+#include "vq/vq.h"
+
+std::FILE* collect = nullptr;
+
+namespace {
+
+// The eight blocks, in file order.
+const char kFileBlock[] = "; File:\r\n{%s}\r\n\r\n";
+const char kLocalAreasHead[] = "; Local Areas:\r\n";
+const char kExternAreasHead[] = "; External Areas:\r\n";
+const char kAreaBlockEnd[] = "\r\n";
+const char kLocalLabelsHead[] = "; Local Label References:\r\n{";
+const char kExternLabelsHead[] = "; External Label References:\r\n{";
+const char kLocalDataHead[] = "; Local Data References:\r\n{";
+const char kExternDataHead[] = "; External Data References:\r\n{";
+const char kRefListEnd[] = "\r\n}\r\n\r\n";
+const char kIncludeHead[] = "; Include files referenced in code:\r\n";
+
+// An area list: four entries a line.
+const char kAreaListOpen[] = "{";
+const char kAreaNewLine[] = "\r\n($%04X, $%04X %s)";
+const char kAreaSameLine[] = ", ($%04X, $%04X %s)";
+const char kAreaListClose[] = "\r\n}\r\n";
+constexpr int kAreasPerLine = 4;
+
+// A reference list: eight addresses a line.
+const char kAddrNewLine[] = "\r\n$%04X";
+const char kAddrSameLine[] = ", $%04X";
+constexpr int kAddrsPerLine = 8;
+
+// The include block: one line per group 1 to 20.
+const char kIncludeOpen[] = "{\r\n";
+const char kGroupOn[] = "\t1 ; '%s.def'\r\n";
+const char kGroupOff[] = "\t0 ; '%s.def'\r\n";
+const char kIncludeClose[] = "}\r\n\r\n";
+constexpr int kFirstGroup = 1;
+constexpr int kLastGroup = 20;
+
+const char kCollectName[] = "collect";
+const char kTempTemplate[] = "collect.XXXXXX";
+const char kMsgCannotCreate[] = "Couldn't create collect file.\n";
+const char kMsgCreating[] = "Creating Collect file...\n";
+const char kMsgCreated[] = "Collect file created.\n";
+
+std::int16_t counter = 0;  // addresses written so far on the current reference list
+
+void WriteAddress(std::uint16_t addr) {
+  std::fprintf(collect, counter % kAddrsPerLine == 0 ? kAddrNewLine : kAddrSameLine,
+               static_cast<unsigned>(addr));
+  counter = static_cast<std::int16_t>(counter + 1);
+}
+
+void WriteRefBlock(const char* heading, avlnode* tree, avlaction item) {
+  std::fputs(heading, collect);
+  counter = 0;
+  if (tree) inorder(tree, item);
+  std::fputs(kRefListEnd, collect);
+}
+
+void WriteBlocks() {
+  std::fprintf(collect, kFileBlock, Z80codeflnm);
+  std::fputs(kLocalAreasHead, collect);
+  ListAreas(gAreas);
+  std::fputs(kAreaBlockEnd, collect);
+  std::fputs(kExternAreasHead, collect);
+  ListAreas(gExtern);
+  std::fputs(kAreaBlockEnd, collect);
+  WriteRefBlock(kLocalLabelsHead, gLabelRef, LocAddrItem);
+  WriteRefBlock(kExternLabelsHead, gLabelRef, ExtAddrItem);
+  WriteRefBlock(kLocalDataHead, gDataRef, LocDataItem);
+  WriteRefBlock(kExternDataHead, gDataRef, ExtDataItem);
+  std::fputs(kIncludeHead, collect);
+  ListIncludeFiles();
+}
+
+// The temporary file gets the permissions a newly created "collect" would.
+void SetNewFileMode(int fd) {
+  mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
+}
+
+// Flushes, syncs and closes `collect`; true when all of it succeeded and no
+// write before failed.
+bool FinishCollect() {
+  bool ok = !std::ferror(collect) && std::fflush(collect) == 0 && fsync(fileno(collect)) == 0;
+  if (std::fclose(collect) != 0) ok = false;
+  collect = nullptr;
+  return ok;
+}
+
+}  // namespace
+
+void GenCollectFile() {
+  char tempname[sizeof kTempTemplate];
+  std::snprintf(tempname, sizeof tempname, "%s", kTempTemplate);
+  int fd = mkstemp(tempname);
+  if (fd < 0) {
+    std::printf("%s", kMsgCannotCreate);
+    return;
+  }
+  SetNewFileMode(fd);
+  collect = fdopen(fd, "wb");
+  if (!collect) {
+    close(fd);
+    std::remove(tempname);
+    std::printf("%s", kMsgCannotCreate);
+    return;
+  }
+  std::printf("%s", kMsgCreating);
+  WriteBlocks();
+  if (!FinishCollect() || std::rename(tempname, kCollectName) != 0) {
+    std::remove(tempname);
+    std::printf("%s", kMsgCannotCreate);
+    return;
+  }
+  std::printf("%s", kMsgCreated);
+}
+
+void ListAreas(const area* currarea) {
+  std::fputs(kAreaListOpen, collect);
+  for (int count = 0; currarea; currarea = currarea->nextarea, ++count) {
+    atype t = currarea->areatype <= mth ? currarea->areatype : vacuum;
+    std::fprintf(collect, count % kAreasPerLine == 0 ? kAreaNewLine : kAreaSameLine,
+                 static_cast<unsigned>(currarea->start), static_cast<unsigned>(currarea->end),
+                 gAreaTypes[t]);
+  }
+  std::fputs(kAreaListClose, collect);
+}
+
+void LocAddrItem(void* itemptr) {
+  const Label* item = static_cast<const Label*>(itemptr);
+  if (item->local == true_) WriteAddress(item->addr);
+}
+
+void ExtAddrItem(void* itemptr) {
+  const Label* item = static_cast<const Label*>(itemptr);
+  if (item->local != true_) WriteAddress(item->addr);
+}
+
+void LocDataItem(void* itemptr) {
+  const Data* item = static_cast<const Data*>(itemptr);
+  if (item->local == true_ && item->referenced == true_) WriteAddress(item->addr);
+}
+
+void ExtDataItem(void* itemptr) {
+  const Data* item = static_cast<const Data*>(itemptr);
+  if (item->local != true_ && item->referenced == true_) WriteAddress(item->addr);
+}
+
+void ListIncludeFiles() {
+  std::fputs(kIncludeOpen, collect);
+  for (int i = kFirstGroup; i <= kLastGroup; ++i) {
+    std::fprintf(collect, gIncludeList[i] == true_ ? kGroupOn : kGroupOff, gIncludeFiles[i]);
+  }
+  std::fputs(kIncludeClose, collect);
+}

@@ -1,0 +1,105 @@
+// Writing helpers, reference lookups and label-name bookkeeping of the
+// source generator.
+#include "genasm/asmtext.h"
+
+#include <bitset>
+#include <cstdarg>
+#include <cstdio>
+
+#include "avltree/avltree.h"
+#include "genasm/genasm.h"
+#include "main/codeimage.h"
+
+namespace genasm {
+
+namespace {
+
+// Lookups keyed by a bare address. parse/ has comparisons of the same names
+// that compare two records; these take a pointer to the address as the key,
+// in the trees' order (unsigned 16-bit). The inner namespace keeps the calls
+// below unambiguous.
+namespace keyed {
+
+int CmpAddrRef(const void* key, const void* node) {
+  return int(*static_cast<const std::uint16_t*>(key)) - int(static_cast<const Label*>(node)->addr);
+}
+
+int CmpDataRef(const void* key, const void* node) {
+  return int(*static_cast<const std::uint16_t*>(key)) - int(static_cast<const Data*>(node)->addr);
+}
+
+}  // namespace keyed
+
+constexpr std::size_t kAddressSpace = 0x10000;
+std::bitset<kAddressSpace> gUsedNames;
+std::bitset<kAddressSpace> gDefinedNames;
+
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+
+bool IsNameChar(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+
+int HexValue(char c) { return c <= '9' ? c - '0' : c - 'A' + 10; }
+
+}  // namespace
+
+void Emit(const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  std::vfprintf(asmfile, format, args);
+  va_end(args);
+}
+
+void DefbLine(std::int32_t first, std::int32_t last, const char* text) {
+  for (std::int32_t pc = first; pc <= last; ++pc)
+    Emit(pc == first ? kDefbFirst : kDefbNext, getbyte(static_cast<std::uint16_t>(pc)));
+  if (text) Emit(kDefbTextComment, text);
+  Emit(kLineEnd);
+}
+
+Label* FindLabel(std::uint16_t addr) {
+  return static_cast<Label*>(find(gLabelRef, &addr, keyed::CmpAddrRef));
+}
+
+Data* FindData(std::uint16_t addr) {
+  return static_cast<Data*>(find(gDataRef, &addr, keyed::CmpDataRef));
+}
+
+void ResetNames() {
+  gUsedNames.reset();
+  gDefinedNames.reset();
+}
+
+void NoteUsed(std::uint16_t addr) { gUsedNames.set(addr); }
+
+void NoteUsedIn(const char* text) {
+  // A name is "L_" and four hex digits, standing on its own: "CALL_OZ"
+  // holds "L_" too, but neither as a whole word nor before hex digits.
+  for (const char* p = text; *p; ++p) {
+    if (p[0] != 'L' || p[1] != '_' || (p > text && IsNameChar(p[-1]))) continue;
+    unsigned value = 0;
+    int digits = 0;
+    while (digits < 4 && IsHexDigit(p[2 + digits])) value = value * 16 + HexValue(p[2 + digits++]);
+    if (digits == 4 && !IsNameChar(p[6])) NoteUsed(static_cast<std::uint16_t>(value));
+  }
+}
+
+void NoteDeclared(std::uint16_t addr) { gDefinedNames.set(addr); }
+
+void LabelLine(const char* format, std::uint16_t addr) {
+  if (gDefinedNames.test(addr)) return;
+  gDefinedNames.set(addr);
+  Emit(format, static_cast<unsigned>(addr));
+}
+
+void WriteEquates() {
+  const std::bitset<kAddressSpace> missing = gUsedNames & ~gDefinedNames;
+  if (missing.none()) return;
+  Emit(kEquatesHeading);
+  for (std::size_t addr = 0; addr < kAddressSpace; ++addr)
+    if (missing.test(addr))
+      Emit(kEquateLine, static_cast<unsigned>(addr), static_cast<unsigned>(addr));
+}
+
+}  // namespace genasm

@@ -1,0 +1,113 @@
+// The data area emitters: void (and data, nop, mth) areas as DEFB rows,
+// address tables as DEFW words, strings as DEFM text. Labels in these areas
+// come from data references only.
+#include <cstdio>
+
+#include "genasm/asmtext.h"
+#include "genasm/genasm.h"
+#include "main/codeimage.h"
+
+using namespace genasm;
+
+namespace {
+
+std::uint16_t Low16(std::int32_t value) { return static_cast<std::uint16_t>(value); }
+
+// Printable in the comment of a DEFB row.
+bool RowPrintable(std::uint8_t b) { return b >= 0x20 && b <= 0x7F; }
+
+// Printable inside a quoted DEFM run. The double quote would end the run
+// early, so it is written as a byte element instead.
+bool DefmPrintable(std::uint8_t b) { return b >= 0x20 && b <= 0x7E && b != '"'; }
+
+}  // namespace
+
+void VoidOutput(std::int32_t pc, std::uint16_t endarea) {
+  Emit(kVoidHeading, static_cast<unsigned>(Low16(pc)));
+  int column = 0;
+  for (;;) {
+    const std::int32_t offset = pc + column;
+    if (offset > endarea) {
+      if (column != 0) VoidAsciiOutput(Low16(pc));
+      break;
+    }
+    if (const Data* foundlabel = FindData(Low16(offset))) {
+      if (column != 0) VoidAsciiOutput(Low16(pc));
+      LabelLine(kVoidLabelLine, foundlabel->addr);
+      pc = offset;  // a new row begins at the label
+      column = 0;
+    }
+    if (column == 0)
+      Emit(kDefbFirst, getbyte(Low16(pc)));
+    else
+      Emit(kDefbNext, getbyte(Low16(offset)));
+    if (++column == kRowBytes) {
+      VoidAsciiOutput(Low16(pc));
+      pc += kRowBytes;
+      column = 0;
+    }
+  }
+  Emit(kAreaEnd);
+}
+
+void VoidAsciiOutput(std::uint16_t pc) {
+  Emit(kRowCommentStart);
+  for (int i = 0; i < kRowBytes; ++i) {
+    const std::uint8_t b = getbyte(static_cast<std::uint16_t>(pc + i));
+    std::fputc(RowPrintable(b) ? b : '.', asmfile);
+  }
+  Emit(kLineEnd);
+}
+
+void DefwOutput(std::int32_t pc, std::uint16_t endarea) {
+  for (; pc < endarea; pc += 2) {
+    if (const Data* foundlabel = FindData(Low16(pc))) LabelLine(kDataLabelLine, foundlabel->addr);
+    const std::uint16_t pointer =
+        static_cast<std::uint16_t>(getbyte(Low16(pc)) + 256 * getbyte(Low16(pc + 1)));
+    Emit(kDefwLine, static_cast<unsigned>(pointer));
+    NoteUsed(pointer);
+  }
+  // A table of odd length keeps its last byte as a byte: it stands where
+  // a word would begin, so a label may stand before it.
+  if (pc == endarea) {
+    if (const Data* foundlabel = FindData(Low16(pc))) LabelLine(kDataLabelLine, foundlabel->addr);
+    DefbLine(pc, pc, nullptr);
+  }
+}
+
+void DefmOutput(std::int32_t pc, std::uint16_t endarea) {
+  bool asciistring = false;
+  bool startline = true;
+  // A string that no data reference opens still needs its DEFM.
+  if (pc <= endarea && !FindData(Low16(pc))) Emit("%s%s", kDefmLineBreak, kDefmOpen);
+  for (; pc <= endarea; ++pc) {
+    if (const Data* foundlabel = FindData(Low16(pc))) {
+      startline = true;
+      if (asciistring) {
+        asciistring = false;
+        Emit(kDefmQuote);
+      }
+      Emit(kDefmLineBreak);
+      LabelLine(kDefmLabelLine, foundlabel->addr);
+      Emit(kDefmOpen);
+    }
+    const std::uint8_t byte = getbyte(Low16(pc));
+    if (DefmPrintable(byte)) {
+      if (asciistring) {
+        std::fputc(byte, asmfile);
+      } else {
+        asciistring = true;
+        Emit(startline ? kDefmRunFirst : kDefmRunNext, byte);
+        startline = false;
+      }
+    } else if (asciistring) {
+      asciistring = false;
+      Emit(kDefmRunThenByte, byte);
+    } else {
+      Emit(startline ? kDefmByteFirst : kDefmByteNext, byte);
+      startline = false;
+    }
+  }
+  if (asciistring) Emit(kDefmQuote);
+  Emit(kDefmAreaEnd);
+}

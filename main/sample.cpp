@@ -1,0 +1,92 @@
+// The S and M commands: an instruction listing and a byte dump, for looking
+// at the code before and while classifying it. Neither changes the analysis;
+// both step through addresses in 16 bits and wrap from FFFFh to 0000h.
+#include <cctype>
+#include <cstdio>
+
+#include "console/console.h"
+#include "main/codeimage.h"
+#include "main/commands.h"
+#include "vq/vq.h"
+
+namespace {
+
+const char kAskSampleAddress[] = "\nEnter VQ address to evaluate (hex): ";
+const char kPressEscToStop[] = "Press <ESC> to stop\n";
+const char kAddressNot16Bit[] = "Address out of range (0000h-FFFFh).\n";
+const char kSampleOutOfRange[] = "VQ address out of program range.\n";
+const char kDumpAddress[] = "%04X ";
+const char kDumpByte[] = "%02X ";
+
+constexpr int kEsc = 27;
+constexpr int kLinesPerPage = 16;
+constexpr int kDumpRows = 8;
+constexpr int kDumpColumns = 16;
+constexpr std::uint16_t kDumpPage = kDumpRows * kDumpColumns;
+
+void Say(const char* text) { std::fputs(text, stdout); }
+
+// One page of the listing; gives the address of the next instruction.
+std::uint16_t SamplePage(std::uint16_t pc) {
+  char mnemonic[kDisassembleSize] = {};
+  for (int lines = 0; lines < kLinesPerPage; ++lines) {
+    pc = Disassemble(mnemonic, pc, true_);
+    std::printf("%s\n", mnemonic);
+  }
+  return pc;
+}
+
+// The text column shows 20h to 7Fh as themselves, everything else as a dot.
+int DumpChar(std::uint8_t b) { return b >= 0x20 && b <= 0x7F ? b : '.'; }
+
+void DumpPage(std::uint16_t pc) {
+  std::printf("\n");
+  for (int rows = 0; rows < kDumpRows; ++rows) {
+    std::uint16_t b = static_cast<std::uint16_t>(pc + kDumpColumns * rows);
+    std::printf(kDumpAddress, static_cast<unsigned>(b));
+    for (int columns = 0; columns < kDumpColumns; ++columns) {
+      std::printf(kDumpByte, static_cast<unsigned>(getbyte(static_cast<std::uint16_t>(b + columns))));
+    }
+    for (int columns = 0; columns < kDumpColumns; ++columns) {
+      std::putchar(DumpChar(getbyte(static_cast<std::uint16_t>(b + columns))));
+    }
+    std::printf("\n");
+  }
+}
+
+}  // namespace
+
+void SampleVQ() {
+  Say(kAskSampleAddress);
+  std::optional<std::int64_t> reply = ReadAddressReply();
+  if (!reply) return;
+  if (*reply > 0xFFFF) {
+    Say(kAddressNot16Bit);
+    return;
+  }
+  std::uint16_t pc = static_cast<std::uint16_t>(*reply);
+  Say(kPressEscToStop);
+  if (!InsideCode(pc)) {
+    Say(kSampleOutOfRange);
+    return;
+  }
+  // Once started the listing runs on past the end of the code.
+  do {
+    pc = SamplePage(pc);
+  } while (GetKey() != kEsc);
+}
+
+void SampleMemory(std::uint16_t pc) {
+  for (;;) {
+    DumpPage(pc);
+    int key;
+    do {
+      key = std::toupper(GetKey());
+    } while (key != kEsc && key != 'Q' && key != 'A');
+    if (key == kEsc) {
+      std::printf("\n");
+      return;
+    }
+    pc = static_cast<std::uint16_t>(key == 'Q' ? pc - kDumpPage : pc + kDumpPage);
+  }
+}

@@ -1,0 +1,116 @@
+// An analysis built by hand for the source generator's tests: a code file in
+// a fresh directory, areas, references and include groups, and "out.asm"
+// generated in that directory.
+#ifndef CORVANE_TESTS_ROUNDTRIP_ANALYSIS_H
+#define CORVANE_TESTS_ROUNDTRIP_ANALYSIS_H
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "areas/areas.h"
+#include "avltree/avltree.h"
+#include "genasm/genasm.h"
+#include "main/codeimage.h"
+#include "parse/parse.h"
+#include "support/e2e.h"
+#include "vq/vq.h"
+
+using Bytes = std::vector<std::uint8_t>;
+
+class Analysis {
+ public:
+  // Code loaded at org; the local list starts as one void area over it.
+  Analysis(std::uint16_t org, const Bytes& code) : code_(code) {
+    char cwd[4096];
+    if (getcwd(cwd, sizeof cwd)) oldDir_ = cwd;
+    WriteBytes(dir_.file("code.bin"), std::vector<unsigned char>(code.begin(), code.end()));
+    EXPECT_EQ(chdir(dir_.path().c_str()), 0);
+    EXPECT_TRUE(infile.open("code.bin"));
+    SetCodeBounds(org);
+    if (!code.empty()) InsertArea(&gAreas, Org, gEndOfCode, vacuum);
+    for (auto& flag : gIncludeList) flag = false_;
+  }
+
+  ~Analysis() {
+    DeleteAreas(gAreas);
+    gAreas = nullptr;
+    DeleteAreas(gExtern);
+    gExtern = nullptr;
+    deleteall(&gLabelRef, DelLabel);
+    deleteall(&gDataRef, DelAddr);
+    for (auto& flag : gIncludeList) flag = false_;
+    infile.close();
+    if (!oldDir_.empty()) (void)chdir(oldDir_.c_str());
+  }
+
+  Analysis(const Analysis&) = delete;
+  Analysis& operator=(const Analysis&) = delete;
+
+  Analysis& Area(std::int32_t start, std::int32_t end, atype t) {
+    EXPECT_EQ(InsertArea(&gAreas, start, end, t), 1);
+    return *this;
+  }
+
+  Analysis& CodeRef(std::uint16_t addr, bool local = true) {
+    Label* l = InitLabelRef(addr);
+    l->local = local ? true_ : false_;
+    insert(&gLabelRef, l, CmpAddrRef);
+    return *this;
+  }
+
+  Analysis& DataRef(std::uint16_t addr, bool local = true, bool referenced = true) {
+    Data* d = InitDataRef(addr);
+    d->local = local ? true_ : false_;
+    d->referenced = referenced ? true_ : false_;
+    insert(&gDataRef, d, CmpDataRef);
+    return *this;
+  }
+
+  Analysis& Include(files group) {
+    gIncludeList[static_cast<int>(group)] = true_;
+    return *this;
+  }
+
+  // Runs the G command; returns what it printed on the console.
+  std::string Generate() {
+    testing::internal::CaptureStdout();
+    VQpass2();
+    return testing::internal::GetCapturedStdout();
+  }
+
+  // Generates and returns "out.asm" with its CR LF line ends made "\n", after
+  // checking that every line ends CR LF and nothing else holds a CR or LF.
+  std::string Source() {
+    Generate();
+    return Lf(ReadFile(file("out.asm")));
+  }
+
+  static std::string Lf(const std::string& crlf) {
+    std::string out;
+    for (std::size_t i = 0; i < crlf.size(); ++i) {
+      if (crlf[i] == '\r') {
+        EXPECT_TRUE(i + 1 < crlf.size() && crlf[i + 1] == '\n') << "lone CR at " << i;
+        continue;
+      }
+      if (crlf[i] == '\n') EXPECT_TRUE(i > 0 && crlf[i - 1] == '\r') << "lone LF at " << i;
+      out += crlf[i];
+    }
+    EXPECT_TRUE(out.empty() || out.back() == '\n') << "last line without its line end";
+    return out;
+  }
+
+  std::string file(const std::string& name) const { return dir_.file(name); }
+  const std::string& dir() const { return dir_.path(); }
+  const Bytes& code() const { return code_; }
+
+ private:
+  TempDir dir_;
+  std::string oldDir_;
+  Bytes code_;
+};
+
+#endif

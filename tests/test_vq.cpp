@@ -1,0 +1,414 @@
+// The instruction tables' layout rules and the formatter's cases. Whether
+// the Z80 rows decode what they should is checked against independent
+// disassemblers in test_vq_reference.cpp.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "avltree/avltree.h"
+#include "main/codeimage.h"
+#include "parse/parse.h"
+#include "support/e2e.h"
+#include "vq/vq.h"
+
+namespace {
+
+struct Page {
+  const char* name;
+  const opcode* rows;
+  int defined;  // rows that are not "unknown opcode"
+};
+
+const Page kPages[] = {
+    {"mn", mn, 252}, {"cb", cb, 256},   {"ed", ed, 57},     {"dd", dd, 85},
+    {"fd", fd, 85},  {"ddcb", ddcb, 32}, {"fdcb", fdcb, 32},
+};
+
+bool IsPrefix(const Page& p, int row) {
+  return p.rows == mn && (row == 0xCB || row == 0xDD || row == 0xED || row == 0xFD);
+}
+
+// The placeholders a row's text must hold for its operand kind, in order.
+std::string Placeholders(int args) {
+  switch (args) {
+    case 0: return "";
+    case 1: return "$%02X";
+    case 2: return "%s";
+    case -1: return "L_%04X";
+    case -2:
+    case -4: return "%s";
+    case -3: return "%s$%02X";
+    default: return "bad args";
+  }
+}
+
+std::string PlaceholdersIn(const char* text) {
+  static const std::regex ph(R"(\$?%0[24]X|%s|L_%04X)");
+  std::string s = text, out;
+  for (auto it = std::sregex_iterator(s.begin(), s.end(), ph); it != std::sregex_iterator(); ++it)
+    out += it->str();
+  return out;
+}
+
+TEST(Tables, Z80RowsFollowTheLayoutRules) {
+  // Mnemonic, then either nothing or blanks up to column 7 and the operands.
+  static const std::regex layout(R"([A-Z]+|[A-Z]{2,6} {1,5}[^ ]+)");
+  for (const Page& p : kPages) {
+    int defined = 0;
+    for (int i = 0; i < 256; ++i) {
+      const opcode& r = p.rows[i];
+      SCOPED_TRACE(std::string(p.name) + " row " + std::to_string(i));
+      EXPECT_EQ(r.includefile, files::none);
+      if (IsPrefix(p, i)) {
+        EXPECT_EQ(r.name, nullptr);
+        EXPECT_EQ(r.args, 0);
+        continue;
+      }
+      ASSERT_NE(r.name, nullptr);
+      if (std::strcmp(r.name, "unknown opcode") == 0) {
+        EXPECT_EQ(r.name, undocumented) << "holes share the one text";
+        EXPECT_EQ(r.args, 0);
+        continue;
+      }
+      ++defined;
+      EXPECT_TRUE(std::regex_match(r.name, layout)) << '"' << r.name << '"';
+      const char* blank = std::strchr(r.name, ' ');
+      if (blank) {
+        EXPECT_EQ(std::size_t(blank - r.name) + std::strspn(blank, " "), 7u) << '"' << r.name << '"';
+      }
+      EXPECT_EQ(PlaceholdersIn(r.name), Placeholders(r.args)) << '"' << r.name << '"';
+      EXPECT_EQ(std::strchr(r.name, '%') != nullptr, r.args != 0);
+      if (r.args < -1) {
+        EXPECT_TRUE(std::strstr(r.name, "(IX%s)") || std::strstr(r.name, "(IY%s)")) << r.name;
+      }
+    }
+    EXPECT_EQ(defined, p.defined) << p.name;
+  }
+  EXPECT_STREQ(undocumented, "unknown opcode");
+  EXPECT_EQ(sizeof undocumented, 15u);
+}
+
+// Replaces every "IX" by "IY".
+std::string ToIY(const char* text) {
+  std::string s = text;
+  for (std::size_t at = s.find("IX"); at != std::string::npos; at = s.find("IX", at)) s[at + 1] = 'Y';
+  return s;
+}
+
+TEST(Tables, IYPagesAreTheIXPagesWithIY) {
+  const std::pair<const opcode*, const opcode*> pairs[] = {{dd, fd}, {ddcb, fdcb}};
+  for (auto [ix, iy] : pairs)
+    for (int i = 0; i < 256; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(ToIY(ix[i].name), iy[i].name);
+      EXPECT_EQ(ix[i].args, iy[i].args);
+      EXPECT_EQ(ix[i].name == undocumented, iy[i].name == undocumented);
+      EXPECT_EQ(std::strstr(iy[i].name, "IX"), nullptr);
+    }
+}
+
+TEST(Tables, EdgeRows) {
+  struct Case {
+    const opcode* row;
+    const char* text;
+    int args;
+  };
+  const Case cases[] = {
+      {&mn[0x76], "HALT", 0},
+      {&mn[0x08], "EX     AF,AF'", 0},
+      {&mn[0xC7], "RST    0", 0},
+      {&mn[0xFF], "RST    $38", 0},
+      {&mn[0x10], "DJNZ   L_%04X", -1},
+      {&mn[0x9E], "SBC    A,(HL)", 0},
+      {&mn[0x96], "SUB    (HL)", 0},
+      {&mn[0xDE], "SBC    A,$%02X", 1},
+      {&mn[0xF1], "POP    AF", 0},
+      {&cb[0x30], "SLL    B", 0},
+      {&cb[0xFF], "SET    7,A", 0},
+      {&ddcb[0x36], "SLL    (IX%s)", -2},
+      {&ddcb[0x00], "unknown opcode", 0},
+      {&ed[0x63], "unknown opcode", 0},
+      {&ed[0x6B], "unknown opcode", 0},
+      {&ed[0x71], "unknown opcode", 0},
+      {&ed[0x70], "IN     F,(C)", 0},
+      {&ed[0x73], "LD     (%s),SP", 2},
+      {&dd[0x76], "unknown opcode", 0},
+      {&dd[0xCB], "unknown opcode", 0},
+      {&dd[0x36], "LD     (IX%s),$%02X", -3},
+      {&dd[0x64], "LD     IXH,IXH", 0},
+      {&dd[0x66], "LD     H,(IX%s)", -4},
+      {&fd[0x26], "LD     IYH,$%02X", 1},
+      {&fd[0xBD], "CP     IYL", 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_STREQ(c.row->name, c.text);
+    EXPECT_EQ(c.row->args, c.args) << c.text;
+  }
+}
+
+struct CallTable {
+  const opcode* rows;
+  int size;
+  const char* prefix;  // of every row but the fall-back
+};
+
+const CallTable kCallTables[] = {
+    {os1, 38, "CALL_OZ(OS_"}, {os2, 28, "CALL_OZ(OS_"}, {gn, 59, "CALL_OZ(GN_"},
+    {dc, 17, "CALL_OZ(DC_"},  {fpp, 45, "FPP(FP_"},
+};
+
+TEST(Tables, CallTablesEndInTheirFallBack) {
+  std::set<std::string> names;
+  for (const CallTable& t : kCallTables) {
+    const opcode& last = t.rows[t.size - 1];
+    EXPECT_STREQ(last.name, t.rows == fpp ? "FPP(UNKNOWN)" : "CALL_OZ(UNKNOWN)");
+    EXPECT_EQ(last.includefile, files::none);
+    for (int i = 0; i < t.size; ++i) {
+      const opcode& r = t.rows[i];
+      SCOPED_TRACE(r.name);
+      EXPECT_EQ(r.args, 0);
+      EXPECT_EQ(std::strchr(r.name, '%'), nullptr);
+      EXPECT_EQ(r.name[std::strlen(r.name) - 1], ')');
+      if (i == t.size - 1) continue;
+      EXPECT_EQ(std::strncmp(r.name, t.prefix, std::strlen(t.prefix)), 0);
+      EXPECT_TRUE(names.insert(r.name).second) << "twice";
+      EXPECT_NE(r.includefile, files::none);
+      EXPECT_NE(r.includefile, files::intrrupt);
+      if (t.rows == fpp) {
+        EXPECT_EQ(r.includefile, files::floatp);
+      }
+    }
+  }
+}
+
+TEST(Tables, CallRowsByCode) {
+  struct Case {
+    const opcode* row;
+    const char* text;
+    files group;
+  };
+  const Case cases[] = {
+      {&os1[0], "CALL_OZ(OS_BYE)", files::director},
+      {&os1[25], "CALL_OZ(OS_SR)", files::saverestore},
+      {&os1[36], "CALL_OZ(OS_SI)", files::serinterface},
+      {&os2[0], "CALL_OZ(OS_WTB)", files::tokens},
+      {&os2[22], "CALL_OZ(OS_EXIT)", files::director},
+      {&os2[26], "CALL_OZ(OS_DOM)", files::director},
+      {&os2[27], "CALL_OZ(UNKNOWN)", files::none},
+      {&gn[0], "CALL_OZ(GN_GDT)", files::time},
+      {&gn[21], "CALL_OZ(GN_CLS)", files::chars},
+      {&gn[57], "CALL_OZ(GN_D24)", files::integer},
+      {&dc[1], "CALL_OZ(DC_BYE)", files::director},
+      {&dc[15], "CALL_OZ(DC_SCN)", files::director},
+      {&fpp[0], "FPP(FP_AND)", files::floatp},
+      {&fpp[43], "FPP(FP_BAS)", files::floatp},
+  };
+  for (const Case& c : cases) {
+    EXPECT_STREQ(c.row->name, c.text);
+    EXPECT_EQ(c.row->includefile, c.group) << c.text;
+  }
+}
+
+TEST(Tables, IncludeGroups) {
+  const char* const texts[] = {"none",    "stdio",  "fileio",   "director", "memory", "dor",
+                               "syspar",  "saverst", "fpp",     "integer",  "serintfc",
+                               "screen",  "time",   "char",     "error",    "map",    "alarm",
+                               "filter",  "tokens", "misc",     "interrpt"};
+  static_assert(sizeof texts / sizeof *texts == kIncludeGroups);
+  for (int g = 0; g < kIncludeGroups; ++g) {
+    EXPECT_STREQ(gIncludeFiles[g], texts[g]);
+    EXPECT_EQ(gIncludeList[g], false_);
+  }
+  EXPECT_EQ(int(files::saverestore), 7);
+  EXPECT_EQ(int(files::floatp), 8);
+  EXPECT_EQ(int(files::serinterface), 10);
+  EXPECT_EQ(int(files::chars), 13);
+  EXPECT_EQ(int(files::intrrupt), 20);
+}
+
+// The formatter over a small code image and reference trees of its own.
+class Formatter : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    infile.close();
+    deleteall(&gLabelRef, DelLabel);
+    deleteall(&gDataRef, DelAddr);
+  }
+  void Load(std::uint16_t origin, const std::vector<unsigned char>& bytes) {
+    infile.close();
+    WriteBytes(dir_.file("code.bin"), bytes);
+    ASSERT_TRUE(infile.open(dir_.file("code.bin").c_str()));
+    SetCodeBounds(origin);
+  }
+  static void AddLabel(std::uint16_t addr) {
+    insert(&gLabelRef, new Label{addr, true_, true_}, CmpAddrRef);
+  }
+  static void AddData(std::uint16_t addr, truefalse referenced) {
+    insert(&gDataRef, new Data{addr, referenced, true_}, CmpDataRef);
+  }
+  TempDir dir_;
+};
+
+enum Ref { kNoRef, kCode, kDataOnce, kDataTwice, kCodeAndDataOnce };
+
+struct Case {
+  std::uint16_t pc;
+  std::vector<unsigned char> bytes;  // loaded at pc
+  Ref ref;                           // a reference at refAddr
+  std::uint16_t refAddr;
+  const char* text;
+  std::uint16_t next;
+};
+
+TEST_F(Formatter, RendersAndMeasures) {
+  const Case cases[] = {
+      // Words: code reference wins; data reference only once referenced.
+      {0x4000, {0xC3, 0x00, 0xC0}, kCode, 0xC000, "JP     L_C000", 0x4003},
+      {0x4000, {0xC3, 0x00, 0xC0}, kNoRef, 0, "JP     $C000", 0x4003},
+      {0x4000, {0xC3, 0x00, 0xC0}, kCode, 0xC001, "JP     $C000", 0x4003},
+      {0x4000, {0x3A, 0x00, 0x80}, kDataOnce, 0x8000, "LD     A,($8000)", 0x4003},
+      {0x4000, {0x3A, 0x00, 0x80}, kDataTwice, 0x8000, "LD     A,(L_8000)", 0x4003},
+      {0x4000, {0x3A, 0x00, 0x80}, kCode, 0x8000, "LD     A,(L_8000)", 0x4003},
+      {0x4000, {0x3A, 0x00, 0x80}, kCodeAndDataOnce, 0x8000, "LD     A,(L_8000)", 0x4003},
+      {0x4000, {0xED, 0x4B, 0x34, 0x12}, kDataTwice, 0x1234, "LD     BC,(L_1234)", 0x4004},
+      {0x4000, {0xFD, 0x21, 0x34, 0x12}, kNoRef, 0, "LD     IY,$1234", 0x4004},
+      {0x4000, {0xDD, 0x22, 0x00, 0x00}, kCode, 0x0000, "LD     (L_0000),IX", 0x4004},
+      // Relative targets, wrapping both ways.
+      {0x4000, {0x18, 0xFE}, kNoRef, 0, "JR     L_4000", 0x4002},
+      {0x4000, {0x10, 0x7F}, kNoRef, 0, "DJNZ   L_4081", 0x4002},
+      {0x4000, {0x38, 0x80}, kNoRef, 0, "JR     C,L_3F82", 0x4002},
+      {0xFFFE, {0x18, 0x00}, kNoRef, 0, "JR     L_0000", 0x0000},
+      {0xFFFE, {0x20, 0x05}, kNoRef, 0, "JR     NZ,L_0005", 0x0000},
+      {0x0000, {0x18, 0xFD}, kNoRef, 0, "JR     L_FFFF", 0x0002},
+      // Bytes and words read across FFFFh.
+      {0xFFFF, {0x3E}, kNoRef, 0, "LD     A,$FF", 0x0001},
+      {0xFFFE, {0x01, 0x34}, kNoRef, 0, "LD     BC,$FF34", 0x0001},
+      // Index displacements from -128 to +127.
+      {0x4000, {0xDD, 0x7E, 0x00}, kNoRef, 0, "LD     A,(IX+0)", 0x4003},
+      {0x4000, {0xFD, 0x34, 0x7F}, kNoRef, 0, "INC    (IY+127)", 0x4003},
+      {0x4000, {0xDD, 0x86, 0xFF}, kNoRef, 0, "ADD    A,(IX-1)", 0x4003},
+      {0x4000, {0xDD, 0x36, 0x80, 0xFF}, kNoRef, 0, "LD     (IX-128),$FF", 0x4004},
+      {0x4000, {0xFD, 0x36, 0x05, 0x00}, kNoRef, 0, "LD     (IY+5),$00", 0x4004},
+      {0x4000, {0xFD, 0x26, 0xAB}, kNoRef, 0, "LD     IYH,$AB", 0x4003},
+      {0x4000, {0xDD, 0x24}, kNoRef, 0, "INC    IXH", 0x4002},
+      // DD/FD CB forms and their unknown rows.
+      {0x4000, {0xDD, 0xCB, 0x05, 0x06}, kNoRef, 0, "RLC    (IX+5)", 0x4004},
+      {0x4000, {0xFD, 0xCB, 0xFB, 0x46}, kNoRef, 0, "BIT    0,(IY-5)", 0x4004},
+      {0x4000, {0xDD, 0xCB, 0x80, 0xFE}, kNoRef, 0, "SET    7,(IX-128)", 0x4004},
+      {0x4000, {0xDD, 0xCB, 0x05, 0x00}, kNoRef, 0, "unknown opcode", 0x4002},
+      {0xFFFE, {0xFD, 0xCB}, kNoRef, 0, "unknown opcode", 0x0000},  // row byte FFh beyond code
+      // Holes.
+      {0x4000, {0xED, 0x63, 0x34, 0x12}, kNoRef, 0, "unknown opcode", 0x4002},
+      {0x4000, {0xDD, 0xDD}, kNoRef, 0, "unknown opcode", 0x4002},
+      {0x4000, {0xFD, 0x00}, kNoRef, 0, "unknown opcode", 0x4002},
+      // CB and ED pages.
+      {0x4000, {0xCB, 0x36}, kNoRef, 0, "SLL    (HL)", 0x4002},
+      {0x4000, {0xED, 0xB0}, kNoRef, 0, "LDIR", 0x4002},
+      // System calls: row selection with odd and out-of-range codes.
+      {0x4000, {0xE7, 0x21}, kNoRef, 0, "CALL_OZ(OS_BYE)", 0x4002},
+      {0x4000, {0xE7, 0x8D}, kNoRef, 0, "CALL_OZ(OS_SI)", 0x4002},
+      {0x4000, {0xE7, 0x22}, kNoRef, 0, "CALL_OZ(UNKNOWN)", 0x4002},
+      {0x4000, {0xE7, 0x90}, kNoRef, 0, "CALL_OZ(UNKNOWN)", 0x4002},
+      {0x4000, {0xE7, 0x1E}, kNoRef, 0, "CALL_OZ(UNKNOWN)", 0x4002},
+      {0x4000, {0xE7, 0x06, 0xF6}, kNoRef, 0, "CALL_OZ(OS_EXIT)", 0x4003},
+      {0x4000, {0xE7, 0x06, 0xCA}, kNoRef, 0, "CALL_OZ(OS_WTB)", 0x4003},
+      {0x4000, {0xE7, 0x06, 0xFE}, kNoRef, 0, "CALL_OZ(OS_DOM)", 0x4003},
+      {0x4000, {0xE7, 0x06, 0xCB}, kNoRef, 0, "CALL_OZ(UNKNOWN)", 0x4003},
+      {0x4000, {0xE7, 0x06, 0x10}, kNoRef, 0, "CALL_OZ(UNKNOWN)", 0x4003},
+      {0x4000, {0xE7, 0x09, 0x06}, kNoRef, 0, "CALL_OZ(GN_GDT)", 0x4003},
+      {0x4000, {0xE7, 0x09, 0x78}, kNoRef, 0, "CALL_OZ(GN_D24)", 0x4003},
+      {0x4000, {0xE7, 0x09, 0x7A}, kNoRef, 0, "CALL_OZ(UNKNOWN)", 0x4003},
+      {0x4000, {0xE7, 0x09, 0x04}, kNoRef, 0, "CALL_OZ(UNKNOWN)", 0x4003},
+      {0x4000, {0xE7, 0x0C, 0x08}, kNoRef, 0, "CALL_OZ(DC_BYE)", 0x4003},
+      {0x4000, {0xE7, 0x0C, 0x24}, kNoRef, 0, "CALL_OZ(DC_SCN)", 0x4003},
+      {0x4000, {0xE7, 0x0C, 0x26}, kNoRef, 0, "CALL_OZ(UNKNOWN)", 0x4003},
+      {0x4000, {0xE7, 0x0C, 0x07}, kNoRef, 0, "CALL_OZ(UNKNOWN)", 0x4003},
+      {0x4000, {0xDF, 0x21}, kNoRef, 0, "FPP(FP_AND)", 0x4002},
+      {0x4000, {0xDF, 0xA2}, kNoRef, 0, "FPP(FP_BAS)", 0x4002},
+      {0x4000, {0xDF, 0x22}, kNoRef, 0, "FPP(UNKNOWN)", 0x4002},
+      {0x4000, {0xDF, 0xA5}, kNoRef, 0, "FPP(UNKNOWN)", 0x4002},
+      {0x4000, {0xDF, 0x1E}, kNoRef, 0, "FPP(UNKNOWN)", 0x4002},
+      // Bytes outside the code read as FFh.
+      {0x4000, {0x3E}, kNoRef, 0, "LD     A,$FF", 0x4002},
+      {0x4000, {0xE7}, kNoRef, 0, "CALL_OZ(UNKNOWN)", 0x4002},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Load(c.pc, c.bytes);
+    if (c.ref == kCode || c.ref == kCodeAndDataOnce) AddLabel(c.refAddr);
+    if (c.ref == kDataOnce || c.ref == kCodeAndDataOnce) AddData(c.refAddr, false_);
+    if (c.ref == kDataTwice) AddData(c.refAddr, true_);
+    char str[kDisassembleSize];
+    std::memset(str, 'x', sizeof str);
+    EXPECT_EQ(Disassemble(str, c.pc, false_), c.next);
+    EXPECT_STREQ(str, c.text);
+    deleteall(&gLabelRef, DelLabel);
+    deleteall(&gDataRef, DelAddr);
+  }
+}
+
+TEST_F(Formatter, AddressPrefixOnlyForTrue) {
+  Load(0xC000, {0x00, 0xDD, 0x36, 0x80, 0xFF});
+  char str[kDisassembleSize];
+  EXPECT_EQ(Disassemble(str, 0xC000, true_), 0xC001);
+  EXPECT_STREQ(str, "C000\tNOP");
+  EXPECT_EQ(Disassemble(str, 0xC001, true_), 0xC005);
+  EXPECT_STREQ(str, "C001\tLD     (IX-128),$FF");
+  EXPECT_EQ(Disassemble(str, 0xC000, static_cast<truefalse>(2)), 0xC001);
+  EXPECT_STREQ(str, "NOP");
+}
+
+// The bytes consumed, as the formatter's length rules give them from the
+// first bytes and the selected row's operand kind.
+unsigned ExpectedLength(std::uint16_t pc) {
+  auto at = [pc](int i) { return getbyte(static_cast<std::uint16_t>(pc + i)); };
+  auto extra = [](const opcode& r) {
+    return r.args == 1 || r.args == -1 || r.args == -4 ? 1u : r.args == 2 || r.args == -3 ? 2u : 0u;
+  };
+  switch (at(0)) {
+    case 0xCB: return 2;
+    case 0xED: return ed[at(1)].args == 2 ? 4 : 2;
+    case 0xDD:
+    case 0xFD:
+      if (at(1) == 0xCB) return (at(0) == 0xDD ? ddcb : fdcb)[at(3)].args == -2 ? 4 : 2;
+      return 2 + extra((at(0) == 0xDD ? dd : fd)[at(1)]);
+    case 0xDF: return 2;
+    case 0xE7: return at(1) == 0x06 || at(1) == 0x09 || at(1) == 0x0C ? 3 : 2;
+    default: return 1 + extra(mn[at(0)]);
+  }
+}
+
+// A walk over a full 64 KiB image of mixed bytes: every length follows the
+// length rules, every text fits, and no state changes on the way.
+TEST_F(Formatter, WalksTheAddressSpace) {
+  std::mt19937 random(88);  // fully specified, so the image is the same everywhere
+  std::vector<unsigned char> bytes(0x10000);
+  for (auto& b : bytes) b = static_cast<unsigned char>(random());
+  Load(0x0000, bytes);
+  AddLabel(0x1234);
+  const avlnode* labels = gLabelRef;
+  char str[kDisassembleSize];
+  std::set<int> seen;  // first bytes met
+  for (unsigned long pos = 0; pos < 0x10000;) {
+    const auto pc = static_cast<std::uint16_t>(pos);
+    const std::uint16_t next = Disassemble(str, pc, true_);
+    ASSERT_EQ(std::uint16_t(next - pc), ExpectedLength(pc)) << str;
+    ASSERT_LE(std::strlen(str), 5u + 19u) << str;
+    ASSERT_EQ(std::strncmp(str + 4, "\t", 1), 0);
+    seen.insert(getbyte(pc));
+    pos += std::uint16_t(next - pc);
+  }
+  EXPECT_EQ(seen.size(), 256u);
+  EXPECT_EQ(gLabelRef, labels);
+  EXPECT_EQ(gLabelRef->left, nullptr);
+  EXPECT_EQ(gLabelRef->right, nullptr);
+  EXPECT_EQ(gDataRef, nullptr);
+  for (int g = 0; g < kIncludeGroups; ++g) EXPECT_EQ(gIncludeList[g], false_);
+}
+
+}  // namespace
