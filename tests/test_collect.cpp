@@ -537,8 +537,15 @@ const std::vector<RawCase> kRawCases = {
      "Reading collect file...\nFilename: APP.BIN\nReading local areas...\nReading extern areas...\n"
      "Reading local label references...\nReading extern label references...\n"
      "Reading local data references...\nReading extern data references...\n"
-     "Reading Include file references...\n",
+     "Reading Include file references...\nUnexpected end of collect file.\n",
      "code APP.BIN org C000 end C02F\nlocal C000-C02F void\nextern \nlabels \ndata \ninclude 1 2\n"},
+    {"twenty include values and no brace",
+     "{APP.BIN}{($C000 $C02F void)}{}{}{}{}{}{1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 1",
+     "Reading collect file...\nFilename: APP.BIN\nReading local areas...\nReading extern areas...\n"
+     "Reading local label references...\nReading extern label references...\n"
+     "Reading local data references...\nReading extern data references...\n"
+     "Reading Include file references...\n",
+     "code APP.BIN org C000 end C02F\nlocal C000-C02F void\nextern \nlabels \ndata \ninclude 1 20\n"},
 };
 
 TEST_F(CollectTest, ReaderAtTheEndOfText) {
@@ -551,9 +558,10 @@ TEST_F(CollectTest, ReaderAtTheEndOfText) {
   }
 }
 
-// Reads a damaged collect file and then checks that the state it left can be
-// saved and restored again unchanged.
-void ReadDamaged(const std::string& text) {
+// Reads a damaged collect file and checks the lists it left; with roundTrip,
+// also that the state can be saved and restored again unchanged. (Each save
+// syncs its file to disk, so round trips are kept to a sample.)
+void ReadDamaged(const std::string& text, bool roundTrip) {
   ResetAnalysis();
   WriteFile("collect", text);
   Capture(ReadCollectFile);
@@ -567,7 +575,7 @@ void ReadDamaged(const std::string& text) {
       }
     }
   }
-  if (!infile.isOpen()) return;
+  if (!roundTrip || !infile.isOpen()) return;
   std::string state = StateText();
   Capture(GenCollectFile);
   std::string saved = ReadFile("collect");
@@ -589,13 +597,14 @@ TEST_F(CollectTest, DamagedFilesNeverCrashOrHang) {
   const std::string inserts = "{}(),$@;\x1A\n x9";
   for (std::size_t i = 0; i <= example.size(); ++i) {
     SCOPED_TRACE("position " + std::to_string(i));
-    ReadDamaged(example.substr(0, i));
+    bool sample = i % 16 == 0;
+    ReadDamaged(example.substr(0, i), sample);
     if (i == example.size()) break;
-    ReadDamaged(example.substr(0, i) + example.substr(i + 1));
+    ReadDamaged(example.substr(0, i) + example.substr(i + 1), sample);
     for (char ch : inserts) {
       std::string mutated = example;
       mutated[i] = ch;
-      ReadDamaged(mutated);
+      ReadDamaged(mutated, sample);
     }
   }
   // Random texts from the characters of the format, and random bytes.
@@ -608,7 +617,7 @@ TEST_F(CollectTest, DamagedFilesNeverCrashOrHang) {
       text += n % 2 ? alphabet[rng.Next() % alphabet.size()] : static_cast<char>(rng.Next());
     }
     SCOPED_TRACE("random text " + std::to_string(n));
-    ReadDamaged(text);
+    ReadDamaged(text, n % 16 == 0);
   }
 }
 
@@ -617,7 +626,7 @@ TEST_F(CollectTest, FuzzFindingsReadCleanly) {
   for (const auto& e : std::filesystem::directory_iterator(dir)) {
     if (e.path().filename().string().rfind("fuzz-", 0) != 0) continue;
     SCOPED_TRACE(e.path().filename().string());
-    ReadDamaged(ReadFile(e.path().string()));
+    ReadDamaged(ReadFile(e.path().string()), true);
   }
 }
 

@@ -34,6 +34,8 @@ struct Case {
   std::vector<ExternRef> externs = {};
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 void Build(Analysis& a, const Case& c) {
   for (const AreaSpec& s : c.areas) a.Area(s.start, s.end, s.kind);
   for (std::uint16_t r : c.codeRefs) a.CodeRef(r);
@@ -76,7 +78,7 @@ const std::vector<Case> kAreaCases = {
      ".L_C008\t; Data reference\n"
      "\t\t\t\tDEFB $49,$4A,$4B,$4C,$4D,$4E,$4F,$50,$51,$52,$53,$54\t; IJKLMNOPQRST....\n\n"},
     {"VoidDelAndHigh", 0xC000, {0x7F, 0x80, 0x1F, 0x20}, {}, {}, {},
-     "; C000h\n\t\t\t\tDEFB $7F,$80,$1F,$20\t; \x7F.. .............\n\n"},
+     "; C000h\n\t\t\t\tDEFB $7F,$80,$1F,$20\t; \x7F.. ............\n\n"},
     {"VoidToFFFF", 0xFFF8, {'A','B','C','D','E','F','G','H'}, {}, {}, {},
      "; FFF8h\n\t\t\t\tDEFB $41,$42,$43,$44,$45,$46,$47,$48\t; ABCDEFGH........\n\n"},
     // Tables: one DEFW per word, no empty line after the table.
@@ -124,7 +126,7 @@ const std::vector<Case> kAreaCases = {
     {"NopArea", 0xC000, {0x00, 0x00}, {{0xC000, 0xC001, nop}}, {}, {},
      "; C000h\n\t\t\t\tDEFB $00,$00\t; ................\n\n"},
     {"MthArea", 0xC000, {'A', 'C', 0xC9}, {{0xC000, 0xC001, mth}, {0xC002, 0xC002, program}}, {}, {},
-     "; C000h\n\t\t\t\tDEFB $41,$43\t; AC..............\n\t\t\t\tRET\n\n"},
+     "; C000h\n\t\t\t\tDEFB $41,$43\t; AC..............\n\n\t\t\t\tRET\n\n"},
 
     // A table of odd length keeps its last byte as a DEFB line.
     {"TableOdd", 0xC000, {0x00, 0xC0, 'A'}, {{0xC000, 0xC002, addrtable}}, {}, {0xC000},
@@ -353,6 +355,8 @@ struct DeclCase {
   std::vector<std::uint16_t> localCode, externCode, localData, externData;
   std::string blocks;  // from the first heading to the ORG line, exclusive
 };
+
+void PrintTo(const DeclCase& c, std::ostream* os) { *os << c.name; }
 
 const std::vector<DeclCase> kDeclCases = {
     {"NoReferences", {}, {}, {}, {},

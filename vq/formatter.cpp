@@ -105,29 +105,29 @@ void DisplacementText(char (&operand)[kOperandSize], std::uint8_t b) {
 // behind them.
 std::uint16_t Fill(char (&tmpstr)[kTmpSize], const opcode& row, std::uint16_t pc) {
   char operand[kOperandSize];
-  const std::uint8_t b = getbyte(pc);
+  auto byte = [pc](int i) { return getbyte(Next(pc, i)); };
   switch (row.args) {
     case 1:
-      std::snprintf(tmpstr, sizeof tmpstr, row.name, unsigned(b));
+      std::snprintf(tmpstr, sizeof tmpstr, row.name, unsigned(byte(0)));
       return Next(pc, 1);
     case 2:
-      WordText(operand, static_cast<std::uint16_t>(b | getbyte(Next(pc, 1)) << 8));
+      WordText(operand, static_cast<std::uint16_t>(byte(0) | byte(1) << 8));
       std::snprintf(tmpstr, sizeof tmpstr, row.name, operand);
       return Next(pc, 2);
     case -1:  // relative to the next instruction
       std::snprintf(tmpstr, sizeof tmpstr, row.name,
-                    unsigned(Next(pc, 1 + static_cast<std::int8_t>(b))));
+                    unsigned(Next(pc, 1 + static_cast<std::int8_t>(byte(0)))));
       return Next(pc, 1);
     case -2:  // displacement, then the row byte already used
-      DisplacementText(operand, b);
+      DisplacementText(operand, byte(0));
       std::snprintf(tmpstr, sizeof tmpstr, row.name, operand);
       return Next(pc, 2);
     case -3:
-      DisplacementText(operand, b);
-      std::snprintf(tmpstr, sizeof tmpstr, row.name, operand, unsigned(getbyte(Next(pc, 1))));
+      DisplacementText(operand, byte(0));
+      std::snprintf(tmpstr, sizeof tmpstr, row.name, operand, unsigned(byte(1)));
       return Next(pc, 2);
     case -4:
-      DisplacementText(operand, b);
+      DisplacementText(operand, byte(0));
       std::snprintf(tmpstr, sizeof tmpstr, row.name, operand);
       return Next(pc, 1);
     default:  // 0: the text is complete

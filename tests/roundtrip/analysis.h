@@ -96,7 +96,9 @@ class Analysis {
         EXPECT_TRUE(i + 1 < crlf.size() && crlf[i + 1] == '\n') << "lone CR at " << i;
         continue;
       }
-      if (crlf[i] == '\n') EXPECT_TRUE(i > 0 && crlf[i - 1] == '\r') << "lone LF at " << i;
+      if (crlf[i] == '\n') {
+        EXPECT_TRUE(i > 0 && crlf[i - 1] == '\r') << "lone LF at " << i;
+      }
       out += crlf[i];
     }
     EXPECT_TRUE(out.empty() || out.back() == '\n') << "last line without its line end";
