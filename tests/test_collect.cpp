@@ -107,8 +107,13 @@ std::string Messages(const std::string& out) {
   return s;
 }
 
+// What ClearDataStructs releases, without its console line.
 void ResetAnalysis() {
-  Capture(ClearDataStructs);
+  DeleteAreas(gAreas);
+  DeleteAreas(gExtern);
+  gAreas = gExtern = nullptr;
+  deleteall(&gLabelRef, DelLabel);
+  deleteall(&gDataRef, DelAddr);
   infile.close();
   std::fill(std::begin(gIncludeList), std::end(gIncludeList), false_);
   Z80codeflnm[0] = '\0';
