@@ -1,0 +1,57 @@
+// The bundled example analysed end to end by its scripted session, saved,
+// restored and generated again.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/e2e.h"
+
+namespace {
+
+class ExampleSession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteFile(dir.file("hello.bin"), ReadFile(ExamplePath("hello.bin")));
+    first = RunCorvane(dir.path(), ReadFile(ExamplePath("hello.session")));
+  }
+  TempDir dir;
+  RunResult first;
+};
+
+TEST_F(ExampleSession, ReachesItsResolvedShareAndWritesBothFiles) {
+  ASSERT_EQ(first.status, 0);
+  for (const char* share : {"\n65.00% resolved.\n", "\n85.00% resolved.\n", "\n86.82% resolved.\n",
+                            "\n96.82% resolved.\n", "\n99.55% resolved.\n"}) {
+    EXPECT_NE(first.out.find(share), std::string::npos) << share;
+  }
+  EXPECT_NE(first.out.find("\nC009h-C009h [void]\t\n"), std::string::npos);
+  EXPECT_NE(first.out.find("Assembler Source Generation completed.\n"), std::string::npos);
+  EXPECT_NE(first.out.find("Collect file created.\n"), std::string::npos);
+  EXPECT_EQ(ReadFile(dir.file("out.asm")), ReadFile(ExamplePath("hello.out.asm")));
+  EXPECT_EQ(ReadFile(dir.file("collect")), ReadFile(ExamplePath("hello.collect")));
+}
+
+TEST_F(ExampleSession, SaveRestoreSaveGivesTheSameFiles) {
+  ASSERT_EQ(first.status, 0);
+  const std::string collect = ReadFile(dir.file("collect"));
+  const std::string source = ReadFile(dir.file("out.asm"));
+
+  // With "collect" present, start-up restores it without asking anything.
+  RunResult again = RunCorvane(dir.path(), "C\nR\nG\nC\nQ\n");
+  ASSERT_EQ(again.status, 0);
+  EXPECT_EQ(again.out.find("Enter filename"), std::string::npos);
+  EXPECT_NE(again.out.find("\n99.55% resolved.\n"), std::string::npos);
+  EXPECT_EQ(ReadFile(dir.file("collect")), collect);
+
+  // Data references met only once are not saved: the two immediates
+  // (LD BC,$0006 and LD BC,$0032) lose their external declarations, and
+  // nothing else changes.
+  std::string expected = source;
+  const std::string once = "L_0006, L_0032, ";
+  size_t at = expected.find(once);
+  ASSERT_NE(at, std::string::npos);
+  expected.erase(at, once.size());
+  EXPECT_EQ(ReadFile(dir.file("out.asm")), expected);
+}
+
+}  // namespace
