@@ -79,7 +79,10 @@ void DefmOutput(std::int32_t pc, std::uint16_t endarea) {
   bool asciistring = false;
   bool startline = true;
   // A string that no data reference opens still needs its DEFM.
-  if (pc <= endarea && !FindData(Low16(pc))) Emit("%s%s", kDefmLineBreak, kDefmOpen);
+  if (pc <= endarea && !FindData(Low16(pc))) {
+    Emit(kDefmLineBreak);
+    Emit(kDefmOpen);
+  }
   for (; pc <= endarea; ++pc) {
     if (const Data* foundlabel = FindData(Low16(pc))) {
       startline = true;

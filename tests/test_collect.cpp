@@ -606,9 +606,10 @@ TEST_F(CollectTest, DamagedFilesNeverCrashOrHang) {
     ReadDamaged(example.substr(0, i), sample);
     if (i == example.size()) break;
     ReadDamaged(example.substr(0, i) + example.substr(i + 1), sample);
-    for (char ch : inserts) {
+    // Four of the replacement characters at each position, in rotation.
+    for (std::size_t k = 0; k < 4; ++k) {
       std::string mutated = example;
-      mutated[i] = ch;
+      mutated[i] = inserts[(i + k * 3) % inserts.size()];
       ReadDamaged(mutated, sample);
     }
   }

@@ -44,7 +44,9 @@ class Analysis {
     deleteall(&gDataRef, DelAddr);
     for (auto& flag : gIncludeList) flag = false_;
     infile.close();
-    if (!oldDir_.empty()) (void)chdir(oldDir_.c_str());
+    if (!oldDir_.empty()) {
+      EXPECT_EQ(chdir(oldDir_.c_str()), 0);
+    }
   }
 
   Analysis(const Analysis&) = delete;
@@ -55,7 +57,10 @@ class Analysis {
     return *this;
   }
 
+  // A reference to an address that has one already changes nothing, as the
+  // store operations keep one record per address.
   Analysis& CodeRef(std::uint16_t addr, bool local = true) {
+    if (find(gLabelRef, &addr, KeyCmp<Label>)) return *this;
     Label* l = InitLabelRef(addr);
     l->local = local ? true_ : false_;
     insert(&gLabelRef, l, CmpAddrRef);
@@ -63,6 +68,7 @@ class Analysis {
   }
 
   Analysis& DataRef(std::uint16_t addr, bool local = true, bool referenced = true) {
+    if (find(gDataRef, &addr, KeyCmp<Data>)) return *this;
     Data* d = InitDataRef(addr);
     d->local = local ? true_ : false_;
     d->referenced = referenced ? true_ : false_;
@@ -110,6 +116,11 @@ class Analysis {
   const Bytes& code() const { return code_; }
 
  private:
+  template <typename Record>
+  static int KeyCmp(const void* key, const void* node) {
+    return int(*static_cast<const std::uint16_t*>(key)) - int(static_cast<const Record*>(node)->addr);
+  }
+
   TempDir dir_;
   std::string oldDir_;
   Bytes code_;

@@ -178,8 +178,8 @@ class Translator {
     if (s.compare(0, 5, "DEFM ") == 0) return Defm(s.substr(5));
     // pasmo has no mnemonic for ED 70.
     if (s == "IN     F,(C)") return Emit("\tDEFB 0EDh,070h");
-    if (s.find('"') != std::string::npos || s.find('\'') != std::string::npos && s != "EX     AF,AF'")
-      return (void)Fail("quote in a statement: " + s);
+    const bool quote = s.find('"') != std::string::npos || s.find('\'') != std::string::npos;
+    if (quote && s != "EX     AF,AF'") return (void)Fail("quote in a statement: " + s);
     Emit("\t" + Numbers(s));
   }
 
@@ -255,7 +255,7 @@ inline testing::AssertionResult RoundTrip(const std::string& dir, const std::vec
                                      << "; first difference at offset " << at;
 }
 
-inline bool HavePasmo() { return std::system("pasmo > /dev/null 2>&1; command -v pasmo > /dev/null") == 0; }
+inline bool HavePasmo() { return std::system("command -v pasmo > /dev/null") == 0; }
 
 }  // namespace roundtrip
 

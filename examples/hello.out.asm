@@ -1,0 +1,138 @@
+MODULE out
+
+
+; External Call References:
+
+
+
+; External Data References:
+
+XREF L_0006, L_0032, L_2000, L_2100, L_2108, L_2110
+
+
+ORG $C000
+
+	INCLUDE "#stdio_def"
+	INCLUDE "#director_def"
+	INCLUDE "#fpp_def"
+	INCLUDE "#integer_def"
+	INCLUDE "#time_def"
+
+.L_C000
+				JP     L_C00A
+.L_C003
+				JP     L_C061
+.L_C006
+				JP     L_C06D
+
+; C009h
+				DEFB $00	; .!...a..!.!.6...
+
+.L_C00A
+				LD     HL,L_C0C0
+				CALL   L_C061
+				LD     IX,L_2100
+				LD     (IX+0),$03
+				LD     B,(IX+0)
+.L_C01B
+				PUSH   BC
+				CALL   L_C06D
+				POP    BC
+				DJNZ   L_C01B
+				LD     A,(L_2000)
+				INC    A
+				LD     (L_2000),A
+				LD     IY,L_2100
+				SET    3,(IY+1)
+				BIT    0,(IY-2)
+				CALL   NZ,L_C069
+				LD     A,(IX+5)
+				CP     $02
+				JR     NC,L_C048
+				LD     HL,L_C0C0
+				CALL   L_C061
+				CALL   L_C078
+.L_C048
+				LD     HL,L_C090
+				LD     A,(L_2000)
+				AND    $03
+				ADD    A,A
+				LD     E,A
+				LD     D,$00
+				ADD    HL,DE
+				LD     E,(HL)
+				INC    HL
+				LD     D,(HL)
+				EX     DE,HL
+				CALL   L_C060
+				CALL_OZ(OS_PUR)
+				CALL_OZ(OS_BYE)
+.L_C060
+				JP     (HL)
+.L_C061
+				LD     A,(HL)
+				OR     A
+				RET    Z
+				CALL_OZ(OS_OUT)
+				INC    HL
+				JR     L_C061
+.L_C069
+				CALL_OZ(GN_NLN)
+				RET
+.L_C06D
+				FPP(FP_ADD)
+				FPP(FP_MUL)
+				LD     BC,$0032
+				CALL_OZ(OS_DLY)
+				RET
+.L_C078
+				LD     HL,($C0BE)
+				LD     DE,$2110
+				LD     BC,$0006
+				LDIR
+				LD     ($2108),DE
+				LD     A,(IX+1)
+				NEG
+				LD     (IY+3),A
+				RET
+
+.L_C090 ; Data reference
+				DEFW L_C098
+				DEFW L_C09F
+				DEFW L_C0A9
+				DEFW L_C0B7
+.L_C098
+				LD     HL,L_C0C0
+				CALL_OZ(GN_SOP)
+				RET
+.L_C09F
+				LD     HL,(L_2000)
+				LD     DE,L_2100
+				CALL_OZ(GN_PDN)
+				RET
+.L_C0A9
+				LD     HL,L_C0D6
+				CALL_OZ(DC_NAM)
+				LD     C,$04
+.L_C0B1
+				CALL_OZ(OS_TIN)
+				DEC    C
+				JR     NZ,L_C0B1
+				RET
+.L_C0B7
+				XOR    A
+				CALL_OZ(OS_EXIT)
+				RET
+
+.L_C0BC ; Data reference
+				DEFW L_C0C0
+.L_C0BE ; Data reference
+				DEFW L_C0D6
+
+.L_C0C0
+				DEFM "Hello from the Z88!" & $0D & $0A & $00
+
+
+.L_C0D6
+				DEFM "Hello" & $00
+

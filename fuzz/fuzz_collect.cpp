@@ -1,0 +1,41 @@
+// libFuzzer target for the collect file reader.
+//
+// Each input is written to "collect" in a private temporary directory that
+// also holds a small code file APP.BIN, read with ReadCollectFile, and the
+// analysis is released again. The reader's console lines go to /dev/null.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "collect/collect.h"
+#include "main/codeimage.h"
+
+namespace {
+
+bool Setup() {
+  char dir[] = "/tmp/fuzz-collect-XXXXXX";
+  if (!mkdtemp(dir) || chdir(dir) != 0) std::abort();
+  std::FILE* code = std::fopen("APP.BIN", "wb");
+  if (!code) std::abort();
+  for (int i = 0; i < 0x30; ++i) std::fputc(i, code);
+  std::fclose(code);
+  if (!std::freopen("/dev/null", "w", stdout)) std::abort();
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static bool ready = Setup();
+  (void)ready;
+  std::FILE* f = std::fopen("collect", "wb");
+  if (!f) std::abort();
+  if (size > 0 && std::fwrite(data, 1, size, f) != size) std::abort();
+  std::fclose(f);
+  ReadCollectFile();
+  ClearDataStructs();
+  infile.close();
+  return 0;
+}
