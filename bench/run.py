@@ -20,23 +20,31 @@ import sys
 import tempfile
 import time
 
+TIME = "/usr/bin/time"
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 
 
 def run_once(argv, cwd, stdin_path=None):
-    """Runs argv once; returns (seconds, peak KiB)."""
+    """Runs argv once; returns (seconds, peak KiB).
+
+    The peak resident memory is read by GNU time, which starts the program
+    from its own small process: a child forked from this Python interpreter
+    would count the interpreter's memory as its own.
+    """
     stdin = open(stdin_path, "rb") if stdin_path else subprocess.DEVNULL
-    start = time.perf_counter()
-    proc = subprocess.Popen(argv, cwd=cwd, stdin=stdin, stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL)
-    _, status, usage = os.wait4(proc.pid, 0)
-    elapsed = time.perf_counter() - start
+    with tempfile.NamedTemporaryFile("r") as peak:
+        start = time.perf_counter()
+        status = subprocess.call([TIME, "-f", "%M", "-o", peak.name] + argv, cwd=cwd,
+                                 stdin=stdin, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL)
+        elapsed = time.perf_counter() - start
+        kib = int(peak.read().split()[-1])
     if stdin_path:
         stdin.close()
-    if os.waitstatus_to_exitcode(status) != 0:
+    if status != 0:
         raise SystemExit(f"{argv[0]} failed with status {status}")
-    return elapsed, usage.ru_maxrss
+    return elapsed, kib
 
 
 def measure(name, argv, cwd, runs, stdin_path=None, prepare=None):
@@ -72,6 +80,8 @@ def session(info):
 
 
 def main():
+    if not os.access(TIME, os.X_OK):
+        raise SystemExit("GNU time is needed to read the peak memory (Debian package time)")
     corvane = os.path.abspath(sys.argv[1])
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 15
     work = tempfile.mkdtemp(prefix="corvane-bench-")
@@ -97,7 +107,7 @@ def main():
                 os.remove(collect)
 
         print(f"Image: 64 KiB, {info['routines']} generated routines, runs: {runs}")
-        a, a_mem = measure("(a) full analysis + G + Q", [corvane], work, runs,
+        _, a_mem = measure("(a) full analysis + G + Q", [corvane], work, runs,
                            os.path.join(work, "analyse.in"), no_collect)
         measure("(b) G of the unanalysed image", [corvane], work, runs,
                 os.path.join(work, "void.in"), no_collect)
@@ -125,9 +135,23 @@ def main():
             peers.append(("objdump -m z80", ["z80-unknown-coff-objdump", "-D", "-b", "binary",
                                              "-m", "z80", "image.bin"]))
         print()
+        # Each peer runs in turn with the full analysis, run by run, so that
+        # the ratio of a pair is taken under the same load of the machine.
+        analyse = os.path.join(work, "analyse.in")
         for name, argv in peers:
-            p, p_mem = measure(name, argv, work, runs)
-            print(f"{'':<34} ratio Corvane (a) / peer: {a / p:5.2f}")
+            ratios, times, peaks = [], [], []
+            for _ in range(runs):
+                no_collect()
+                ours, _ = run_once([corvane], work, analyse)
+                theirs, kib = run_once(argv, work)
+                ratios.append(ours / theirs)
+                times.append(theirs)
+                peaks.append(kib)
+            print(f"{name:<34} median {statistics.median(times) * 1000:8.2f} ms   min "
+                  f"{min(times) * 1000:8.2f}   max {max(times) * 1000:8.2f}   peak "
+                  f"{max(peaks) / 1024:6.2f} MiB")
+            print(f"{'':<34} ratio Corvane (a) / peer: median {statistics.median(ratios):5.2f}"
+                  f"   min {min(ratios):5.2f}   max {max(ratios):5.2f}")
         print()
         print(f"Peak memory of the full analysis: {a_mem / 1024:.2f} MiB (goal: under 8 MiB)")
     finally:

@@ -8,15 +8,31 @@
 const char separators[kSeparatorCount + 1] = " &\"';,.({})+-*/%^=~|:<>!#";
 
 const symbols ssym[kSeparatorCount] = {
-    /* ' ' */ symbols::space,     /* & */ symbols::strconq,  /* " */ symbols::dquote,
-    /* '   */ symbols::squote,    /* ; */ symbols::semicolon, /* , */ symbols::comma,
-    /* .   */ symbols::fullstop,  /* ( */ symbols::lparen,   /* { */ symbols::lcurly,
-    /* }   */ symbols::rcurly,    /* ) */ symbols::rparen,   /* + */ symbols::plus,
-    /* -   */ symbols::minus,     /* * */ symbols::multiply, /* / */ symbols::divi,
-    /* %   */ symbols::mod,       /* ^ */ symbols::power,    /* = */ symbols::assign,
-    /* ~   */ symbols::bin_and,   /* | */ symbols::bin_or,   /* : */ symbols::bin_xor,
-    /* <   */ symbols::less,      /* > */ symbols::greater,  /* ! */ symbols::log_not,
-    /* #   */ symbols::constexpr_,
+    /*  0 ' ' */ symbols::space,
+    /*  1 &   */ symbols::strconq,
+    /*  2 "   */ symbols::dquote,
+    /*  3 '   */ symbols::squote,
+    /*  4 ;   */ symbols::semicolon,
+    /*  5 ,   */ symbols::comma,
+    /*  6 .   */ symbols::fullstop,
+    /*  7 (   */ symbols::lparen,
+    /*  8 {   */ symbols::lcurly,
+    /*  9 }   */ symbols::rcurly,
+    /* 10 )   */ symbols::rparen,
+    /* 11 +   */ symbols::plus,
+    /* 12 -   */ symbols::minus,
+    /* 13 *   */ symbols::multiply,
+    /* 14 /   */ symbols::divi,
+    /* 15 %   */ symbols::mod,
+    /* 16 ^   */ symbols::power,
+    /* 17 =   */ symbols::assign,
+    /* 18 ~   */ symbols::bin_and,
+    /* 19 |   */ symbols::bin_or,
+    /* 20 :   */ symbols::bin_xor,
+    /* 21 <   */ symbols::less,
+    /* 22 >   */ symbols::greater,
+    /* 23 !   */ symbols::log_not,
+    /* 24 #   */ symbols::constexpr_,
 };
 
 symbols sym = symbols::newline;
@@ -30,9 +46,9 @@ constexpr int kMaxHexDigits = 8;
 constexpr int kMaxBinDigits = 8;
 constexpr int kNoChar = -2;
 
-bool textEnded = false;   // EOF or 1Ah has been met; nothing more is read
+bool textEnded = false;    // EOF or 1Ah has been met; nothing more is read
 int pushedBack = kNoChar;  // the one character of push-back
-bool identCut = false;    // the current word was longer than ident holds
+bool identCut = false;     // the current word was longer than ident holds
 
 void PushBack(int c) {
   if (c != EOF) pushedBack = c;

@@ -13,11 +13,43 @@
 // Token kinds. The values of space to constexpr_ are the positions of their
 // characters in `separators`.
 enum class symbols {
-  space, strconq, dquote, squote, semicolon, comma, fullstop, lparen, lcurly,
-  rcurly, rparen, plus, minus, multiply, divi, mod, power, assign, bin_and,
-  bin_or, bin_xor, less, greater, log_not, constexpr_, newline, lessequal,
-  greatequal, notequal, name, number, decmconst, hexconst, binconst,
-  charconst, negated, nil
+  space,       //  0
+  strconq,     //  1
+  dquote,      //  2
+  squote,      //  3
+  semicolon,   //  4
+  comma,       //  5
+  fullstop,    //  6
+  lparen,      //  7
+  lcurly,      //  8
+  rcurly,      //  9
+  rparen,      // 10
+  plus,        // 11
+  minus,       // 12
+  multiply,    // 13
+  divi,        // 14
+  mod,         // 15
+  power,       // 16
+  assign,      // 17
+  bin_and,     // 18
+  bin_or,      // 19
+  bin_xor,     // 20
+  less,        // 21
+  greater,     // 22
+  log_not,     // 23
+  constexpr_,  // 24
+  newline,     // 25
+  lessequal,   // 26
+  greatequal,  // 27
+  notequal,    // 28
+  name,        // 29
+  number,      // 30
+  decmconst,   // 31
+  hexconst,    // 32
+  binconst,    // 33
+  charconst,   // 34
+  negated,     // 35
+  nil          // 36
 };
 
 constexpr int kSeparatorCount = 25;

@@ -4,10 +4,10 @@
 // starts at the first "{" after the one before. A malformed entry ends only
 // its own section. When the text ends early, one line says so and nothing
 // after that point is read; what was read before stays.
+#include <strings.h>
+
 #include <cstdio>
 #include <cstring>
-
-#include <strings.h>
 
 #include "collect/collect.h"
 #include "collect/lexer.h"

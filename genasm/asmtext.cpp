@@ -2,9 +2,12 @@
 // source generator.
 #include "genasm/asmtext.h"
 
+#include "console/textformat.h"
+
 #include <bitset>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "avltree/avltree.h"
 #include "genasm/genasm.h"
@@ -33,6 +36,12 @@ int CmpDataRef(const void* key, const void* node) {
 constexpr std::size_t kAddressSpace = 0x10000;
 std::bitset<kAddressSpace> gUsedNames;
 std::bitset<kAddressSpace> gDefinedNames;
+std::bitset<kAddressSpace> gHasLabel;
+std::bitset<kAddressSpace> gHasData;
+
+// The text of out.asm collects here and goes to asmfile in large writes.
+char gOut[1 << 16];
+std::size_t gOutLen = 0;
 
 bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
 
@@ -47,8 +56,32 @@ int HexValue(char c) { return c <= '9' ? c - '0' : c - 'A' + 10; }
 void Emit(const char* format, ...) {
   std::va_list args;
   va_start(args, format);
-  std::vfprintf(asmfile, format, args);
+  std::size_t room = sizeof gOut - gOutLen;
+  int n = VFormatText(gOut + gOutLen, room, format, args);
   va_end(args);
+  if (n < 0) return;
+  if (static_cast<std::size_t>(n) < room) {
+    gOutLen += static_cast<std::size_t>(n);
+    return;
+  }
+  FlushOut();
+  va_start(args, format);
+  if (static_cast<std::size_t>(n) < sizeof gOut) {
+    gOutLen = static_cast<std::size_t>(VFormatText(gOut, sizeof gOut, format, args));
+  } else {
+    std::vfprintf(asmfile, format, args);
+  }
+  va_end(args);
+}
+
+void EmitChar(char c) {
+  if (gOutLen == sizeof gOut) FlushOut();
+  gOut[gOutLen++] = c;
+}
+
+void FlushOut() {
+  if (gOutLen) std::fwrite(gOut, 1, gOutLen, asmfile);
+  gOutLen = 0;
 }
 
 void DefbLine(std::int32_t first, std::int32_t last, const char* text) {
@@ -59,16 +92,24 @@ void DefbLine(std::int32_t first, std::int32_t last, const char* text) {
 }
 
 Label* FindLabel(std::uint16_t addr) {
+  if (!gHasLabel.test(addr)) return nullptr;
   return static_cast<Label*>(find(gLabelRef, &addr, keyed::CmpAddrRef));
 }
 
 Data* FindData(std::uint16_t addr) {
+  if (!gHasData.test(addr)) return nullptr;
   return static_cast<Data*>(find(gDataRef, &addr, keyed::CmpDataRef));
 }
 
 void ResetNames() {
   gUsedNames.reset();
   gDefinedNames.reset();
+  // Which addresses have a record at all: most addresses have none, and the
+  // writer asks for every instruction and every byte of data.
+  gHasLabel.reset();
+  gHasData.reset();
+  inorder(gLabelRef, [](void* r) { gHasLabel.set(static_cast<const Label*>(r)->addr); });
+  inorder(gDataRef, [](void* r) { gHasData.set(static_cast<const Data*>(r)->addr); });
 }
 
 void NoteUsed(std::uint16_t addr) { gUsedNames.set(addr); }
@@ -76,8 +117,8 @@ void NoteUsed(std::uint16_t addr) { gUsedNames.set(addr); }
 void NoteUsedIn(const char* text) {
   // A name is "L_" and four hex digits, standing on its own: "CALL_OZ"
   // holds "L_" too, but neither as a whole word nor before hex digits.
-  for (const char* p = text; *p; ++p) {
-    if (p[0] != 'L' || p[1] != '_' || (p > text && IsNameChar(p[-1]))) continue;
+  for (const char* p = text; (p = std::strstr(p, "L_")) != nullptr; ++p) {
+    if (p > text && IsNameChar(p[-1])) continue;
     unsigned value = 0;
     int digits = 0;
     while (digits < 4 && IsHexDigit(p[2 + digits])) value = value * 16 + HexValue(p[2 + digits++]);

@@ -76,11 +76,15 @@ constexpr char kUnknownFppCall[] = "FPP(UNKNOWN)";
 // Writes formatted text into asmfile. Failures are left in the stream's
 // error indicator, which VQpass2 reads before closing.
 void Emit(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void EmitChar(char c);
+// Hands what Emit collected to asmfile; VQpass2 calls it before closing.
+void FlushOut();
 
 // A DEFB line of the bytes first..last, with text as its comment when given.
 void DefbLine(std::int32_t first, std::int32_t last, const char* text);
 
 // Lookups by a bare address in gLabelRef and gDataRef; null when absent.
+// Valid after ResetNames, which notes the addresses that have records.
 Label* FindLabel(std::uint16_t addr);
 Data* FindData(std::uint16_t addr);
 

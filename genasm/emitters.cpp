@@ -54,7 +54,7 @@ void VoidAsciiOutput(std::uint16_t pc) {
   Emit(kRowCommentStart);
   for (int i = 0; i < kRowBytes; ++i) {
     const std::uint8_t b = getbyte(static_cast<std::uint16_t>(pc + i));
-    std::fputc(RowPrintable(b) ? b : '.', asmfile);
+    EmitChar(RowPrintable(b) ? static_cast<char>(b) : '.');
   }
   Emit(kLineEnd);
 }
@@ -97,7 +97,7 @@ void DefmOutput(std::int32_t pc, std::uint16_t endarea) {
     const std::uint8_t byte = getbyte(Low16(pc));
     if (DefmPrintable(byte)) {
       if (asciistring) {
-        std::fputc(byte, asmfile);
+        EmitChar(static_cast<char>(byte));
       } else {
         asciistring = true;
         Emit(startline ? kDefmRunFirst : kDefmRunNext, byte);

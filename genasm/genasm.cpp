@@ -147,6 +147,7 @@ void VQpass2() {
   for (const area* a = gAreas; a; a = a->nextarea) WriteArea(a);
   WriteEquates();
 
+  FlushOut();
   const bool written = !std::ferror(asmfile);
   const bool closed = std::fclose(asmfile) == 0;
   asmfile = nullptr;

@@ -51,31 +51,22 @@ void CodeFile::close() {
   bufLen_ = 0;
 }
 
-int CodeFile::byteAt(std::int64_t offset) {
+int CodeFile::refill(std::int64_t offset) {
   if (fd_ < 0 || offset < 0 || offset >= length_) return -1;
-  if (bufStart_ < 0 || offset < bufStart_ || offset >= bufStart_ + bufLen_) {
-    std::int64_t block = offset - offset % kBufferSize;
-    ssize_t n;
-    do {
-      n = ::pread(fd_, buf_, kBufferSize, block);
-    } while (n < 0 && errno == EINTR);
-    if (n <= 0) {
-      bufStart_ = -1;
-      bufLen_ = 0;
-      return -1;
-    }
-    bufStart_ = block;
-    bufLen_ = static_cast<int>(n);
-    if (offset >= bufStart_ + bufLen_) return -1;
+  std::int64_t block = offset - offset % kBufferSize;
+  ssize_t n;
+  do {
+    n = ::pread(fd_, buf_, kBufferSize, block);
+  } while (n < 0 && errno == EINTR);
+  if (n <= 0) {
+    bufStart_ = -1;
+    bufLen_ = 0;
+    return -1;
   }
+  bufStart_ = block;
+  bufLen_ = static_cast<int>(n);
+  if (offset >= bufStart_ + bufLen_) return -1;
   return buf_[offset - bufStart_];
-}
-
-std::uint8_t getbyte(std::uint16_t pc) {
-  std::uint32_t offset = static_cast<std::uint16_t>(pc - static_cast<std::uint16_t>(Org));
-  if (static_cast<std::int64_t>(offset) >= Codesize) return 0xFF;
-  int b = infile.byteAt(offset);
-  return b < 0 ? 0xFF : static_cast<std::uint8_t>(b);
 }
 
 void SetCodeBounds(std::int32_t org) {

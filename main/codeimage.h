@@ -24,9 +24,14 @@ class CodeFile {
   bool isOpen() const { return fd_ >= 0; }
   std::int64_t length() const { return length_; }  // bytes in the file
   // The byte at offset, or -1 at or past the end of the file.
-  int byteAt(std::int64_t offset);
+  int byteAt(std::int64_t offset) {
+    std::int64_t at = offset - bufStart_;
+    if (bufStart_ >= 0 && at >= 0 && at < bufLen_) return buf_[at];
+    return refill(offset);
+  }
 
  private:
+  int refill(std::int64_t offset);  // reads the block that holds offset
   static constexpr int kBufferSize = 4096;
   int fd_ = -1;
   std::int64_t length_ = 0;
@@ -45,8 +50,14 @@ extern std::int32_t gEndOfCode;
 extern truefalse debug;
 extern std::FILE* logfile;
 
-// The byte at a Z80 address; 0xFF outside the loaded code.
-std::uint8_t getbyte(std::uint16_t pc);
+// The byte at a Z80 address; 0xFF outside the loaded code. Inline: every
+// part of the analysis reads the code through it, byte by byte.
+inline std::uint8_t getbyte(std::uint16_t pc) {
+  std::uint32_t offset = static_cast<std::uint16_t>(pc - static_cast<std::uint16_t>(Org));
+  if (static_cast<std::int64_t>(offset) >= Codesize) return 0xFF;
+  int b = infile.byteAt(offset);
+  return b < 0 ? 0xFF : static_cast<std::uint8_t>(b);
+}
 
 // Sets Codesize and gEndOfCode for code at origin org from the open file.
 // Code that would run past FFFFh is cut at the end of the address space,

@@ -251,18 +251,22 @@ TEST_F(CollectTest, AreaListsHoldFourEntriesALine) {
   const AreaLayoutCase cases[] = {
       {0, "{\r\n}\r\n"},
       {1, "{\r\n($C000, $C000 void)\r\n}\r\n"},
-      {4, "{\r\n($C000, $C000 void), ($C001, $C001 program), ($C002, $C002 addrtable), "
-          "($C003, $C003 string)\r\n}\r\n"},
-      {5, "{\r\n($C000, $C000 void), ($C001, $C001 program), ($C002, $C002 addrtable), "
-          "($C003, $C003 string)\r\n($C004, $C004 data)\r\n}\r\n"},
-      {7, "{\r\n($C000, $C000 void), ($C001, $C001 program), ($C002, $C002 addrtable), "
-          "($C003, $C003 string)\r\n($C004, $C004 data), ($C005, $C005 nop), "
-          "($C006, $C006 mth)\r\n}\r\n"},
+      {4,
+       "{\r\n($C000, $C000 void), ($C001, $C001 program), ($C002, $C002 addrtable), "
+       "($C003, $C003 string)\r\n}\r\n"},
+      {5,
+       "{\r\n($C000, $C000 void), ($C001, $C001 program), ($C002, $C002 addrtable), "
+       "($C003, $C003 string)\r\n($C004, $C004 data)\r\n}\r\n"},
+      {7,
+       "{\r\n($C000, $C000 void), ($C001, $C001 program), ($C002, $C002 addrtable), "
+       "($C003, $C003 string)\r\n($C004, $C004 data), ($C005, $C005 nop), "
+       "($C006, $C006 mth)\r\n}\r\n"},
   };
   for (const AreaLayoutCase& c : cases) {
     SCOPED_TRACE(c.areas);
     area* list = nullptr;
-    for (int i = 0; i < c.areas; ++i) InsertArea(&list, 0xC000 + i, 0xC000 + i, static_cast<atype>(i));
+    for (int i = 0; i < c.areas; ++i)
+      InsertArea(&list, 0xC000 + i, 0xC000 + i, static_cast<atype>(i));
     collect = std::tmpfile();
     ASSERT_NE(collect, nullptr);
     ListAreas(list);
@@ -278,8 +282,8 @@ TEST_F(CollectTest, AreaListsHoldFourEntriesALine) {
 
 struct RefLayoutCase {
   const char* title;
-  int labels;          // addresses 0000h up, alternately local and external
-  const char* local;   // the local label block from "{" on
+  int labels;         // addresses 0000h up, alternately local and external
+  const char* local;  // the local label block from "{" on
   const char* extern_;
 };
 
@@ -287,8 +291,7 @@ TEST_F(CollectTest, ReferenceListsHoldEightAddressesALine) {
   const RefLayoutCase cases[] = {
       {"none", 0, "{\r\n}\r\n\r\n", "{\r\n}\r\n\r\n"},
       {"one local", 1, "{\r\n$0000\r\n}\r\n\r\n", "{\r\n}\r\n\r\n"},
-      {"eight each", 16,
-       "{\r\n$0000, $0002, $0004, $0006, $0008, $000A, $000C, $000E\r\n}\r\n\r\n",
+      {"eight each", 16, "{\r\n$0000, $0002, $0004, $0006, $0008, $000A, $000C, $000E\r\n}\r\n\r\n",
        "{\r\n$0001, $0003, $0005, $0007, $0009, $000B, $000D, $000F\r\n}\r\n\r\n"},
       {"nine each, interleaved", 18,
        "{\r\n$0000, $0002, $0004, $0006, $0008, $000A, $000C, $000E\r\n$0010\r\n}\r\n\r\n",
@@ -297,7 +300,8 @@ TEST_F(CollectTest, ReferenceListsHoldEightAddressesALine) {
   for (const RefLayoutCase& c : cases) {
     SCOPED_TRACE(c.title);
     ResetAnalysis();
-    for (int i = 0; i < c.labels; ++i) AddLabel(static_cast<std::uint16_t>(i), i % 2 ? false_ : true_);
+    for (int i = 0; i < c.labels; ++i)
+      AddLabel(static_cast<std::uint16_t>(i), i % 2 ? false_ : true_);
     Save();
     std::string text = ReadFile("collect");
     EXPECT_NE(text.find(std::string("; Local Label References:\r\n") + c.local +
@@ -383,12 +387,25 @@ std::string Make(const std::vector<std::string>& bodies) {
   return s;
 }
 
-const std::vector<std::string> kBodies = {
-    "APP.BIN", "($C000, $C02F void)", "($0000, $BFFF void), ($C030, $FFFF void)",
-    "$C000", "$0010", "$C00D", "$4000", "0 1"};
+const std::vector<std::string> kBodies = {"APP.BIN",
+                                          "($C000, $C02F void)",
+                                          "($0000, $BFFF void), ($C030, $FFFF void)",
+                                          "$C000",
+                                          "$0010",
+                                          "$C00D",
+                                          "$4000",
+                                          "0 1"};
 
-enum Section { kName, kLocalAreas, kExternAreas, kLocalLabels, kExternLabels, kLocalData,
-               kExternData, kInclude };
+enum Section {
+  kName,
+  kLocalAreas,
+  kExternAreas,
+  kLocalLabels,
+  kExternLabels,
+  kLocalData,
+  kExternData,
+  kInclude
+};
 
 struct ReadCase {
   const char* title;
@@ -472,15 +489,15 @@ const std::vector<ReadCase> kReadCases = {
     {"include value 2 clears", kInclude, "0 2", "", St(kAtC000 + kVoidLocal, kDefaultRefs, "4")},
     {"binary include value", kInclude, "1 @1 1", "Unknown parameter.\n",
      St(kAtC000 + kVoidLocal, kDefaultRefs, "1 2 4")},
-    {"include stops after twenty values", kInclude,
-     "1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 0 0 x", "",
-     St(kAtC000 + kVoidLocal, kDefaultRefs,
-        "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20")},
+    {"include stops after twenty values", kInclude, "1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 0 0 x",
+     "",
+     St(kAtC000 + kVoidLocal, kDefaultRefs, "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20")},
     {"name with blanks", kName, "my app.bin", "",
      St("code my app.bin org C000 end C02F\n" + kVoidLocal), "my app.bin"},
     {"name of 63 characters", kName, kName63, "",
      St("code " + kName63 + " org C000 end C02F\n" + kVoidLocal), kName63},
-    {"name of 64 characters", kName, kName64, kTooLong, St("code \nlocal \n", "extern \nlabels \ndata \n")},
+    {"name of 64 characters", kName, kName64, kTooLong,
+     St("code \nlocal \n", "extern \nlabels \ndata \n")},
     {"name of 300 characters", kName, kName300, kTooLong,
      St("code \nlocal \n", "extern \nlabels \ndata \n")},
     {"code file missing", kName, "NOPE.BIN", "'NOPE.BIN' not found.\n",
@@ -527,7 +544,8 @@ const std::vector<RawCase> kRawCases = {
     {"text ends inside an area entry", "{APP.BIN}{($C000 $C004 program) ($C005",
      "Reading collect file...\nFilename: APP.BIN\nReading local areas...\n"
      "Unexpected end of collect file.\n",
-     "code APP.BIN org C000 end C02F\nlocal C000-C004 program\nextern \nlabels \ndata \ninclude \n"},
+     "code APP.BIN org C000 end C02F\nlocal C000-C004 program\nextern \nlabels \ndata \ninclude "
+     "\n"},
     {"text ends before any area", "{APP.BIN}",
      "Reading collect file...\nFilename: APP.BIN\nReading local areas...\n"
      "Unexpected end of collect file.\n"
@@ -543,14 +561,16 @@ const std::vector<RawCase> kRawCases = {
      "Reading local label references...\nReading extern label references...\n"
      "Reading local data references...\nReading extern data references...\n"
      "Reading Include file references...\nUnexpected end of collect file.\n",
-     "code APP.BIN org C000 end C02F\nlocal C000-C02F void\nextern \nlabels \ndata \ninclude 1 2\n"},
+     "code APP.BIN org C000 end C02F\nlocal C000-C02F void\nextern \nlabels \ndata \ninclude 1 "
+     "2\n"},
     {"twenty include values and no brace",
      "{APP.BIN}{($C000 $C02F void)}{}{}{}{}{}{1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 1",
      "Reading collect file...\nFilename: APP.BIN\nReading local areas...\nReading extern areas...\n"
      "Reading local label references...\nReading extern label references...\n"
      "Reading local data references...\nReading extern data references...\n"
      "Reading Include file references...\n",
-     "code APP.BIN org C000 end C02F\nlocal C000-C02F void\nextern \nlabels \ndata \ninclude 1 20\n"},
+     "code APP.BIN org C000 end C02F\nlocal C000-C02F void\nextern \nlabels \ndata \ninclude 1 "
+     "20\n"},
 };
 
 TEST_F(CollectTest, ReaderAtTheEndOfText) {
@@ -614,7 +634,9 @@ TEST_F(CollectTest, DamagedFilesNeverCrashOrHang) {
     }
   }
   // Random texts from the characters of the format, and random bytes.
-  const std::string alphabet = "{}(),$@; \n\r\x1A" "0123456789ABCDEFabcdefvoidprogram";
+  const std::string alphabet =
+      "{}(),$@; \n\r\x1A"
+      "0123456789ABCDEFabcdefvoidprogram";
   Lcg rng{42};
   for (int n = 0; n < 300; ++n) {
     std::string text = "{APP.BIN}";

@@ -5,11 +5,14 @@
 // Recording references and include groups is the flow parser's work.
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "avltree/avltree.h"
 #include "main/codeimage.h"
 #include "parse/parse.h"
 #include "vq/vq.h"
+
+#include "console/textformat.h"
 
 namespace {
 
@@ -87,18 +90,26 @@ const opcode* SelectRow(std::uint16_t& pc) {
   }
 }
 
+// Copies a text into a buffer of size characters, cutting it if need be.
+void CopyText(char* out, std::size_t size, const char* text) {
+  std::size_t len = std::strlen(text);
+  if (len >= size) len = size - 1;
+  std::memcpy(out, text, len);
+  out[len] = '\0';
+}
+
 // A 16-bit operand: a label when the address is a code reference, or a data
 // reference met more than once; a number otherwise.
 void WordText(char (&operand)[kOperandSize], std::uint16_t w) {
   const bool code = find(gLabelRef, &w, keyed::CmpAddrRef) != nullptr;
   const auto* d = static_cast<const Data*>(find(gDataRef, &w, keyed::CmpDataRef));
   const bool label = code || (d && d->referenced == true_);
-  std::snprintf(operand, sizeof operand, label ? "L_%04X" : "$%04X", unsigned(w));
+  FormatText(operand, sizeof operand, label ? "L_%04X" : "$%04X", unsigned(w));
 }
 
 // An index displacement, signed: "+0", "+127", "-128".
 void DisplacementText(char (&operand)[kOperandSize], std::uint8_t b) {
-  std::snprintf(operand, sizeof operand, "%+d", int(static_cast<std::int8_t>(b)));
+  FormatText(operand, sizeof operand, "%+d", int(static_cast<std::int8_t>(b)));
 }
 
 // Fills row's template from the operand bytes at pc; returns the address
@@ -108,30 +119,30 @@ std::uint16_t Fill(char (&tmpstr)[kTmpSize], const opcode& row, std::uint16_t pc
   auto byte = [pc](int i) { return getbyte(Next(pc, i)); };
   switch (row.args) {
     case 1:
-      std::snprintf(tmpstr, sizeof tmpstr, row.name, unsigned(byte(0)));
+      FormatText(tmpstr, sizeof tmpstr, row.name, unsigned(byte(0)));
       return Next(pc, 1);
     case 2:
       WordText(operand, static_cast<std::uint16_t>(byte(0) | byte(1) << 8));
-      std::snprintf(tmpstr, sizeof tmpstr, row.name, operand);
+      FormatText(tmpstr, sizeof tmpstr, row.name, operand);
       return Next(pc, 2);
     case -1:  // relative to the next instruction
-      std::snprintf(tmpstr, sizeof tmpstr, row.name,
+      FormatText(tmpstr, sizeof tmpstr, row.name,
                     unsigned(Next(pc, 1 + static_cast<std::int8_t>(byte(0)))));
       return Next(pc, 1);
     case -2:  // displacement, then the row byte already used
       DisplacementText(operand, byte(0));
-      std::snprintf(tmpstr, sizeof tmpstr, row.name, operand);
+      FormatText(tmpstr, sizeof tmpstr, row.name, operand);
       return Next(pc, 2);
     case -3:
       DisplacementText(operand, byte(0));
-      std::snprintf(tmpstr, sizeof tmpstr, row.name, operand, unsigned(byte(1)));
+      FormatText(tmpstr, sizeof tmpstr, row.name, operand, unsigned(byte(1)));
       return Next(pc, 2);
     case -4:
       DisplacementText(operand, byte(0));
-      std::snprintf(tmpstr, sizeof tmpstr, row.name, operand);
+      FormatText(tmpstr, sizeof tmpstr, row.name, operand);
       return Next(pc, 1);
     default:  // 0: the text is complete
-      std::snprintf(tmpstr, sizeof tmpstr, "%s", row.name);
+      CopyText(tmpstr, sizeof tmpstr, row.name);
       return pc;
   }
 }
@@ -144,7 +155,7 @@ std::uint16_t Disassemble(char* str, std::uint16_t pc, truefalse dispaddr) {
   char tmpstr[kTmpSize];
   pc = Fill(tmpstr, *row, pc);
   int n = 0;
-  if (dispaddr == true_) n = std::snprintf(str, kDisassembleSize, "%04X\t", unsigned(start));
-  std::snprintf(str + n, kDisassembleSize - n, "%s", tmpstr);
+  if (dispaddr == true_) n = FormatText(str, kDisassembleSize, "%04X\t", unsigned(start));
+  CopyText(str + n, kDisassembleSize - n, tmpstr);
   return pc;
 }
