@@ -79,6 +79,19 @@ void EmitChar(char c) {
   gOut[gOutLen++] = c;
 }
 
+void EmitText(const char* text) {
+  std::size_t len = std::strlen(text);
+  if (len > sizeof gOut - gOutLen) {
+    FlushOut();
+    if (len > sizeof gOut) {
+      std::fwrite(text, 1, len, asmfile);
+      return;
+    }
+  }
+  std::memcpy(gOut + gOutLen, text, len);
+  gOutLen += len;
+}
+
 void FlushOut() {
   if (gOutLen) std::fwrite(gOut, 1, gOutLen, asmfile);
   gOutLen = 0;

@@ -37,7 +37,8 @@ constexpr char kIncludesEnd[] = "\r\n";
 // --- Program areas -----------------------------------------------------------
 constexpr char kCodeLabelLine[] = ".L_%04X\r\n";
 constexpr char kDataLabelLine[] = ".L_%04X ; Data reference\r\n";  // also in tables
-constexpr char kInstructionLine[] = "\t\t\t\t%s\r\n";
+// An instruction line is this indent, the instruction text and kLineEnd.
+constexpr char kInstructionIndent[] = "\t\t\t\t";
 constexpr char kAreaEnd[] = "\r\n";
 
 // --- Byte rows (void areas, and bytes that cannot stand as instructions) -----
@@ -77,6 +78,7 @@ constexpr char kUnknownFppCall[] = "FPP(UNKNOWN)";
 // error indicator, which VQpass2 reads before closing.
 void Emit(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void EmitChar(char c);
+void EmitText(const char* text);  // as Emit("%s", text), without formatting
 // Hands what Emit collected to asmfile; VQpass2 calls it before closing.
 void FlushOut();
 

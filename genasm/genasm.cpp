@@ -122,7 +122,9 @@ void Z80Asm(std::uint16_t start, std::uint16_t endarea) {
     if (IsUnknownText(mnemonic) || JumpWraps(addr)) {
       DefbLine(pc, last, mnemonic);
     } else {
-      Emit(kInstructionLine, mnemonic);
+      EmitText(kInstructionIndent);
+      EmitText(mnemonic);
+      EmitText(kLineEnd);
       NoteUsedIn(mnemonic);
     }
     pc = last + 1;

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include <unistd.h>
+
 #include "areas/areas.h"
 #include "collect/collect.h"
 #include "console/console.h"
@@ -137,6 +139,11 @@ void ShutDown() {
 }  // namespace
 
 int main() {
+  // Console output is flushed before every read anyway; a larger buffer
+  // only saves system calls when the output goes to a file or a pipe.
+  static char outbuf[1 << 16];
+  if (!isatty(STDOUT_FILENO)) std::setvbuf(stdout, outbuf, _IOFBF, sizeof outbuf);
+
   gParseAddress = nullptr;
   gLabelRef = nullptr;
   gDataRef = nullptr;
