@@ -33,12 +33,20 @@ struct Reader {
   std::uint16_t u16() { return static_cast<std::uint16_t>(u8() | (u8() << 8)); }
 };
 
+std::string gDir;
+
+void RemoveWorkDir() {
+  for (const char* name : {"code.bin", "out.asm"}) std::remove((gDir + "/" + name).c_str());
+  rmdir(gDir.c_str());
+}
+
 std::string WorkDir() {
-  static std::string dir;
+  std::string& dir = gDir;
   if (dir.empty()) {
     char templ[] = "/tmp/corvane-fuzz-XXXXXX";
     if (!mkdtemp(templ)) std::abort();
     dir = templ;
+    std::atexit(RemoveWorkDir);
     if (chdir(dir.c_str()) != 0) std::abort();
     // The program talks a lot on the console; the fuzzer needs none of it.
     if (!std::freopen("/dev/null", "w", stdout)) std::abort();

@@ -112,7 +112,9 @@ void CommandLoop() {
         if (CodeFileReady()) VQpass2();
         break;
       case 'C':
-        GenCollectFile();
+        // Without a code file there is no analysis to save, and saving the
+        // empty one would replace the user's collect file.
+        if (CodeFileReady()) GenCollectFile();
         break;
       case 'R':
         ReadCollectAgain();

@@ -146,3 +146,21 @@ TEST(Menu, EndOfInputAnywhereShutsDownWithStatus0) {
 }
 
 }  // namespace
+
+namespace {
+
+// A collect file whose code file has gone: the analysis cannot be restored,
+// the commands that need the code say so, and the collect file stays.
+TEST(Menu, WithoutACodeFileCommandsRefuseAndCollectIsKept) {
+  TempDir dir;
+  const std::string saved = "; File:\r\n{gone.bin}\r\n";
+  WriteFile(dir.file("collect"), saved);
+  RunResult r = RunCorvane(dir.path(), "S\nP\nM\nD\nF\nG\nC\nA\nV\nQ\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("'gone.bin' not found.\n"), std::string::npos) << r.out;
+  EXPECT_EQ(Count(r.out, "No code file is open.\n"), 7u) << r.out;
+  EXPECT_EQ(ReadFile(dir.file("collect")), saved);
+  EXPECT_FALSE(FileExists(dir.file("out.asm")));
+}
+
+}  // namespace
