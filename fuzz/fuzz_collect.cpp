@@ -3,12 +3,15 @@
 // Each input is written to "collect" in a private temporary directory that
 // also holds a small code file APP.BIN, read with ReadCollectFile, and the
 // analysis is released again. The reader's console lines go to /dev/null.
+// Besides crashes and hangs, an area list left out of order counts as a
+// finding.
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
+#include "areas/areas.h"
 #include "collect/collect.h"
 #include "main/codeimage.h"
 
@@ -25,6 +28,14 @@ bool Setup() {
   return true;
 }
 
+// Ranges in ascending order, none empty, links agreeing both ways.
+void CheckList(const area* a) {
+  for (; a; a = a->nextarea) {
+    if (a->start > a->end) std::abort();
+    if (a->nextarea && (a->nextarea->prevarea != a || a->nextarea->start <= a->end)) std::abort();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -35,6 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size > 0 && std::fwrite(data, 1, size, f) != size) std::abort();
   std::fclose(f);
   ReadCollectFile();
+  CheckList(gAreas);
+  CheckList(gExtern);
   ClearDataStructs();
   infile.close();
   return 0;

@@ -11,26 +11,8 @@
 #include <vector>
 
 #include "areas/areas.h"
+#include "support/failalloc.h"
 #include "main/codeimage.h"
-
-// --- Allocation failure on demand ---------------------------------------------
-
-namespace {
-int gFailCountdown = -1;  // nothrow allocations to let through before one fails; -1: none fails
-}  // namespace
-
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  if (gFailCountdown == 0) {
-    gFailCountdown = -1;
-    return nullptr;
-  }
-  if (gFailCountdown > 0) --gFailCountdown;
-  try {
-    return ::operator new(size);
-  } catch (...) {
-    return nullptr;
-  }
-}
 
 namespace {
 
@@ -131,7 +113,7 @@ class AreasTest : public ::testing::Test {
     gAreas = nullptr;
     debug = savedDebug_;
     Codesize = savedCodesize_;
-    gFailCountdown = -1;
+    gNothrowGranted = -1;
   }
 
   // Turns the trace on into a file of its own, which survives the closing
@@ -292,10 +274,11 @@ TEST_F(AreasTest, InsertAreaOutOfMemoryLeavesListUnchanged) {
     // Fail the first allocation, then the second, ... until the insert
     // needs no more than it is given.
     for (int allowed = 0;; ++allowed) {
-      gFailCountdown = allowed;
+      gNothrowGranted = allowed;
+      gNothrowFailures = 0;
       int result = InsertArea(&list_, c.s, c.e, c.t);
-      bool failed = gFailCountdown == -1;
-      gFailCountdown = -1;
+      bool failed = gNothrowFailures > 0;
+      gNothrowGranted = -1;
       if (!failed) {
         EXPECT_EQ(result, 1);
         EXPECT_EQ(Spans(list_), c.after);
@@ -314,10 +297,10 @@ TEST_F(AreasTest, InsertAreaOutOfMemoryLeavesListUnchanged) {
 TEST_F(AreasTest, ReversedRangeChangesNothing) {
   list_ = Build({{0x1000, 0x1FFF, vacuum}});
   StartLog();
-  gFailCountdown = 0;  // nothing may be allocated either
+  gNothrowGranted = 0;  // nothing may be allocated either
   EXPECT_EQ(InsertArea(&list_, 0x1800, 0x17FF, program), 1);
   EXPECT_EQ(InsertArea(&list_, -1, 0x1800, program), 1);  // start FFFFh
-  gFailCountdown = -1;
+  gNothrowGranted = -1;
   EXPECT_EQ(Spans(list_), (std::vector<Span>{{0x1000, 0x1FFF, vacuum}}));
   EXPECT_EQ(StopLog(), "");
 }
@@ -341,7 +324,7 @@ TEST_F(AreasTest, InitAreaSetsEveryField) {
   EXPECT_EQ(a->prevarea, nullptr);
   EXPECT_EQ(a->nextarea, nullptr);
   delete a;
-  gFailCountdown = 0;
+  gNothrowGranted = 0;
   EXPECT_EQ(InitArea(0, 1, program), nullptr);
 }
 

@@ -9,25 +9,7 @@
 #include <vector>
 
 #include "avltree/avltree.h"
-
-// --- Allocation failure on demand ---------------------------------------------
-
-namespace {
-int gFailCountdown = -1;  // nothrow allocations to let through before one fails; -1: none fails
-}  // namespace
-
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  if (gFailCountdown == 0) {
-    gFailCountdown = -1;
-    return nullptr;
-  }
-  if (gFailCountdown > 0) --gFailCountdown;
-  try {
-    return ::operator new(size);
-  } catch (...) {
-    return nullptr;
-  }
-}
+#include "support/failalloc.h"
 
 namespace {
 
@@ -96,7 +78,7 @@ class AvlTreeTest : public ::testing::Test {
     gVisited.clear();
   }
   void TearDown() override {
-    gFailCountdown = -1;
+    gNothrowGranted = -1;
     deleteall(&root_, Release);
     deleteall(&other_, Release);
   }
@@ -299,9 +281,9 @@ TEST_F(AvlTreeTest, InsertOutOfMemoryLeavesTreeUnchanged) {
     std::string shape = Shape(root_);
     int height = root_ ? root_->height : -1;
     int* record = new int(8);
-    gFailCountdown = 0;
+    gNothrowGranted = 0;
     insert(&root_, record, Ascending);
-    gFailCountdown = -1;
+    gNothrowGranted = -1;
     EXPECT_EQ(Shape(root_), shape);
     EXPECT_EQ(root_ ? root_->height : -1, height);
     EXPECT_EQ(find(root_, record, Ascending), nullptr);

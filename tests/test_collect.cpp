@@ -597,6 +597,7 @@ void ReadDamaged(const std::string& text, bool roundTrip) {
       ASSERT_LE(a->areatype, mth);
       if (a->nextarea) {
         ASSERT_EQ(a->nextarea->prevarea, a);
+        ASSERT_GT(a->nextarea->start, a->end);
       }
     }
   }

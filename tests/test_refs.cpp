@@ -10,24 +10,7 @@
 #include "avltree/avltree.h"
 #include "main/codeimage.h"
 #include "parse/parse.h"
-
-// Every record of the store comes from the nothrow form of new; replacing it
-// here lets a test make the next allocation fail.
-namespace {
-int gNothrowSucceeding = -1;  // allocations still granted; -1 grants all
-int gNothrowCalls = 0;
-}  // namespace
-
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  ++gNothrowCalls;
-  if (gNothrowSucceeding == 0) return nullptr;
-  if (gNothrowSucceeding > 0) --gNothrowSucceeding;
-  try {
-    return ::operator new(size);
-  } catch (...) {
-    return nullptr;
-  }
-}
+#include "support/failalloc.h"
 
 namespace {
 
@@ -62,7 +45,7 @@ std::vector<Seen> Walk(avlnode* tree) {
 class RefsTest : public ::testing::Test {
  protected:
   void TearDown() override {
-    gNothrowSucceeding = -1;
+    gNothrowGranted = -1;
     ClearDataStructs();
   }
   // Code at C000h-FFFFh: everything below it is external.
@@ -236,9 +219,9 @@ TEST_F(RefsTest, NoRoomLosesOnlyTheNewEntry) {
     std::vector<Seen> labels = Walk<Label>(gLabelRef), data = Walk<Data>(gDataRef);
 
     testing::internal::CaptureStdout();
-    gNothrowSucceeding = 0;
+    gNothrowGranted = 0;
     c.operation();
-    gNothrowSucceeding = -1;
+    gNothrowGranted = -1;
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "No room\n");
 
     EXPECT_EQ(Walk<Label>(gLabelRef), labels);
@@ -257,9 +240,9 @@ TEST_F(RefsTest, NoRoomForTheTreeNodeReleasesTheRecord) {
   for (bool code : {true, false}) {
     SCOPED_TRACE(code ? "code reference" : "data reference");
     testing::internal::CaptureStdout();
-    gNothrowSucceeding = 1;  // the record, but not its node
+    gNothrowGranted = 1;  // the record, but not its node
     code ? StoreAddrRef(0x2222) : StoreDataRef(0x2222);
-    gNothrowSucceeding = -1;
+    gNothrowGranted = -1;
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "No room\n");
     EXPECT_EQ(Walk<Label>(gLabelRef), (std::vector<Seen>{{0x1111, true_, true_}}));
     EXPECT_EQ(Walk<Data>(gDataRef), std::vector<Seen>{});
