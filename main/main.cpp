@@ -4,8 +4,6 @@
 #include <cstring>
 #include <string>
 
-#include <unistd.h>
-
 #include "areas/areas.h"
 #include "collect/collect.h"
 #include "console/console.h"
@@ -141,10 +139,12 @@ void ShutDown() {
 }  // namespace
 
 int main() {
-  // Console output is flushed before every read anyway; a larger buffer
-  // only saves system calls when the output goes to a file or a pipe.
+  // The console flushes its output before every read, so a full buffer
+  // loses nothing: it saves system calls, and on a terminal it keeps the
+  // menu back until the key read has put the terminal in raw mode, so that
+  // a key typed at once is never echoed.
   static char outbuf[1 << 16];
-  if (!isatty(STDOUT_FILENO)) std::setvbuf(stdout, outbuf, _IOFBF, sizeof outbuf);
+  std::setvbuf(stdout, outbuf, _IOFBF, sizeof outbuf);
 
   gParseAddress = nullptr;
   gLabelRef = nullptr;
