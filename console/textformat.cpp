@@ -29,18 +29,18 @@ struct Sink {
   }
 };
 
-struct Spec {
+struct Field {
   bool left = false, plus = false, zero = false;
   int width = 0;
 };
 
-void PutField(Sink& sink, const Spec& spec, const char* text, std::size_t len, bool numeric,
+void PutField(Sink& sink, const Field& field, const char* text, std::size_t len, bool numeric,
               std::size_t signLen) {
-  int padding = spec.width - static_cast<int>(len);
-  if (spec.left) {
+  int padding = field.width - static_cast<int>(len);
+  if (field.left) {
     sink.put(text, len);
     sink.pad(' ', padding);
-  } else if (spec.zero && numeric) {
+  } else if (field.zero && numeric) {
     sink.put(text, signLen);  // the sign goes before the zeros
     sink.pad('0', padding);
     sink.put(text + signLen, len - signLen);
@@ -50,7 +50,7 @@ void PutField(Sink& sink, const Spec& spec, const char* text, std::size_t len, b
   }
 }
 
-void PutUnsigned(Sink& sink, const Spec& spec, unsigned long value, unsigned base, bool upper,
+void PutUnsigned(Sink& sink, const Field& field, unsigned long value, unsigned base, bool upper,
                  const char* sign) {
   static const char kUpper[] = "0123456789ABCDEF";
   static const char kLower[] = "0123456789abcdef";
@@ -64,7 +64,7 @@ void PutUnsigned(Sink& sink, const Spec& spec, unsigned long value, unsigned bas
   std::size_t signLen = std::strlen(sign);
   p -= signLen;
   std::memcpy(p, sign, signLen);
-  PutField(sink, spec, p, static_cast<std::size_t>(buf + sizeof buf - p), true, signLen);
+  PutField(sink, field, p, static_cast<std::size_t>(buf + sizeof buf - p), true, signLen);
 }
 
 }  // namespace
@@ -81,40 +81,40 @@ int VFormatText(char* out, std::size_t size, const char* format, std::va_list ar
       continue;
     }
     ++f;
-    Spec spec;
+    Field field;
     for (;; ++f) {
-      if (*f == '-') spec.left = true;
-      else if (*f == '+') spec.plus = true;
-      else if (*f == '0') spec.zero = true;
+      if (*f == '-') field.left = true;
+      else if (*f == '+') field.plus = true;
+      else if (*f == '0') field.zero = true;
       else break;
     }
-    while (*f >= '0' && *f <= '9') spec.width = spec.width * 10 + (*f++ - '0');
+    while (*f >= '0' && *f <= '9') field.width = field.width * 10 + (*f++ - '0');
     switch (*f) {
       case '%':
         sink.put('%');
         break;
       case 's': {
         const char* s = va_arg(args, const char*);
-        PutField(sink, spec, s, std::strlen(s), false, 0);
+        PutField(sink, field, s, std::strlen(s), false, 0);
         break;
       }
       case 'c': {
         char c = static_cast<char>(va_arg(args, int));
-        PutField(sink, spec, &c, 1, false, 0);
+        PutField(sink, field, &c, 1, false, 0);
         break;
       }
       case 'd': {
         int v = va_arg(args, int);
         unsigned long magnitude = v < 0 ? 0UL - static_cast<unsigned long>(v) : static_cast<unsigned long>(v);
-        PutUnsigned(sink, spec, magnitude, 10, false, v < 0 ? "-" : spec.plus ? "+" : "");
+        PutUnsigned(sink, field, magnitude, 10, false, v < 0 ? "-" : field.plus ? "+" : "");
         break;
       }
       case 'u':
-        PutUnsigned(sink, spec, va_arg(args, unsigned), 10, false, "");
+        PutUnsigned(sink, field, va_arg(args, unsigned), 10, false, "");
         break;
       case 'x':
       case 'X':
-        PutUnsigned(sink, spec, va_arg(args, unsigned), 16, *f == 'X', "");
+        PutUnsigned(sink, field, va_arg(args, unsigned), 16, *f == 'X', "");
         break;
       default: {
         // Not one of ours: let the C library do the whole text.

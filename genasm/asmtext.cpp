@@ -2,36 +2,19 @@
 // source generator.
 #include "genasm/asmtext.h"
 
-#include "console/textformat.h"
-
 #include <bitset>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 #include "avltree/avltree.h"
+#include "console/textformat.h"
 #include "genasm/genasm.h"
 #include "main/codeimage.h"
 
 namespace genasm {
 
 namespace {
-
-// Lookups keyed by a bare address. parse/ has comparisons of the same names
-// that compare two records; these take a pointer to the address as the key,
-// in the trees' order (unsigned 16-bit). The inner namespace keeps the calls
-// below unambiguous.
-namespace keyed {
-
-int CmpAddrRef(const void* key, const void* node) {
-  return int(*static_cast<const std::uint16_t*>(key)) - int(static_cast<const Label*>(node)->addr);
-}
-
-int CmpDataRef(const void* key, const void* node) {
-  return int(*static_cast<const std::uint16_t*>(key)) - int(static_cast<const Data*>(node)->addr);
-}
-
-}  // namespace keyed
 
 constexpr std::size_t kAddressSpace = 0x10000;
 std::bitset<kAddressSpace> gUsedNames;
@@ -106,12 +89,12 @@ void DefbLine(std::int32_t first, std::int32_t last, const char* text) {
 
 Label* FindLabel(std::uint16_t addr) {
   if (!gHasLabel.test(addr)) return nullptr;
-  return static_cast<Label*>(find(gLabelRef, &addr, keyed::CmpAddrRef));
+  return static_cast<Label*>(find(gLabelRef, &addr, CmpAddrRef2));
 }
 
 Data* FindData(std::uint16_t addr) {
   if (!gHasData.test(addr)) return nullptr;
-  return static_cast<Data*>(find(gDataRef, &addr, keyed::CmpDataRef));
+  return static_cast<Data*>(find(gDataRef, &addr, CmpDataRef2));
 }
 
 void ResetNames() {

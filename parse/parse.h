@@ -49,6 +49,7 @@ Data* InitDataRef(std::uint16_t label);
 // Tree comparisons: negative, zero or positive as the first address is below,
 // equal to or above the second (unsigned 16-bit).
 int CmpAddrRef2(const void* key, const void* node);  // uint16_t key, Label
+int CmpDataRef2(const void* key, const void* node);  // uint16_t key, Data
 int CmpAddrRef(const void* a, const void* b);        // Label, Label
 int CmpDataRef(const void* a, const void* b);        // Data, Data
 

@@ -62,6 +62,11 @@ int CmpAddrRef2(const void* key, const void* node) {
                           static_cast<const Label*>(node)->addr);
 }
 
+int CmpDataRef2(const void* key, const void* node) {
+  return CompareAddresses(*static_cast<const std::uint16_t*>(key),
+                          static_cast<const Data*>(node)->addr);
+}
+
 int CmpAddrRef(const void* a, const void* b) {
   return CompareAddresses(static_cast<const Label*>(a)->addr, static_cast<const Label*>(b)->addr);
 }

@@ -8,28 +8,12 @@
 #include <cstring>
 
 #include "avltree/avltree.h"
+#include "console/textformat.h"
 #include "main/codeimage.h"
 #include "parse/parse.h"
 #include "vq/vq.h"
 
-#include "console/textformat.h"
-
 namespace {
-
-// Lookups by a bare address. parse/ has comparisons of the same names that
-// compare two records; these take a pointer to the address as the key. The
-// inner namespace keeps the calls below unambiguous.
-namespace keyed {
-
-int CmpAddrRef(const void* key, const void* node) {
-  return int(*static_cast<const std::uint16_t*>(key)) - int(static_cast<const Label*>(node)->addr);
-}
-
-int CmpDataRef(const void* key, const void* node) {
-  return int(*static_cast<const std::uint16_t*>(key)) - int(static_cast<const Data*>(node)->addr);
-}
-
-}  // namespace keyed
 
 constexpr std::size_t kTmpSize = 32;      // one filled template
 constexpr std::size_t kOperandSize = 10;  // "L_1234", "$1234", "+127", "-128"
@@ -101,8 +85,8 @@ void CopyText(char* out, std::size_t size, const char* text) {
 // A 16-bit operand: a label when the address is a code reference, or a data
 // reference met more than once; a number otherwise.
 void WordText(char (&operand)[kOperandSize], std::uint16_t w) {
-  const bool code = find(gLabelRef, &w, keyed::CmpAddrRef) != nullptr;
-  const auto* d = static_cast<const Data*>(find(gDataRef, &w, keyed::CmpDataRef));
+  const bool code = find(gLabelRef, &w, CmpAddrRef2) != nullptr;
+  const auto* d = static_cast<const Data*>(find(gDataRef, &w, CmpDataRef2));
   const bool label = code || (d && d->referenced == true_);
   FormatText(operand, sizeof operand, label ? "L_%04X" : "$%04X", unsigned(w));
 }
