@@ -46,8 +46,6 @@ const char kMsgDataAddress[] = "Data reference address not identified.\n";
 const char kMsgNoRoom[] = "No room\n";
 const char kMsgUnknownParameter[] = "Unknown parameter.\n";
 
-constexpr int kFirstGroup = 1;
-constexpr int kLastGroup = 20;
 
 bool TextEnded() { return sym == symbols::newline; }
 
@@ -276,7 +274,7 @@ void CreateDataRef(avlnode** avlptr, std::int32_t labeladdr, truefalse scope) {
 
 void GetIncludeFiles() {
   if (!SkipToSection()) return;
-  for (int i = kFirstGroup; i <= kLastGroup; ++i) {
+  for (int i = kFirstWrittenGroup; i <= kLastWrittenGroup; ++i) {
     if (GetSym() == symbols::rcurly) return;
     if (!IsNumber(sym)) {
       Report(kMsgUnknownParameter);

@@ -49,8 +49,6 @@ const char kIncludeOpen[] = "{\r\n";
 const char kGroupOn[] = "\t1 ; '%s.def'\r\n";
 const char kGroupOff[] = "\t0 ; '%s.def'\r\n";
 const char kIncludeClose[] = "}\r\n\r\n";
-constexpr int kFirstGroup = 1;
-constexpr int kLastGroup = 20;
 
 const char kCollectName[] = "collect";
 const char kTempTemplate[] = "collect.XXXXXX";
@@ -166,7 +164,7 @@ void ExtDataItem(void* itemptr) {
 
 void ListIncludeFiles() {
   std::fputs(kIncludeOpen, collect);
-  for (int i = kFirstGroup; i <= kLastGroup; ++i) {
+  for (int i = kFirstWrittenGroup; i <= kLastWrittenGroup; ++i) {
     std::fprintf(collect, gIncludeList[i] == true_ ? kGroupOn : kGroupOff, gIncludeFiles[i]);
   }
   std::fputs(kIncludeClose, collect);

@@ -42,7 +42,7 @@ void DeclExtBlock(const char* heading, avlnode* tree, std::int16_t& items, avlac
 }
 
 void WriteIncludes() {
-  for (int group = static_cast<int>(files::stdio); group < kIncludeGroups; ++group)
+  for (int group = kFirstWrittenGroup; group <= kLastWrittenGroup; ++group)
     if (gIncludeList[group] == true_) Emit(kIncludeLine, gIncludeFiles[group]);
   Emit(kIncludesEnd);
 }

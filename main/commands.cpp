@@ -14,6 +14,8 @@ const char kNotHex[] = "Not a hexadecimal number.\n";
 
 }  // namespace
 
+const char kAddressNot16Bit[] = "Address out of range (0000h-FFFFh).\n";
+
 std::optional<std::int64_t> ReadAddressReply() {
   std::optional<std::uint64_t> reply = ReadHex();
   if (!reply) {

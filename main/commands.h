@@ -32,4 +32,7 @@ std::optional<std::int64_t> ReadAddressReply();
 // instead of wrapping to a negative 32-bit number.
 bool InsideCode(std::int64_t addr);
 
+// The line for a reply above FFFFh where a 16-bit address is asked for.
+extern const char kAddressNot16Bit[];
+
 #endif

@@ -58,7 +58,7 @@ void MemoryView(std::uint16_t& pc) {
   std::printf("View Memory Address (hex): ");
   std::optional<std::uint64_t> reply = ReadHex();
   if (reply && *reply > 0xFFFF) {
-    std::printf("Address out of range (0000h-FFFFh).\n");
+    std::fputs(kAddressNot16Bit, stdout);
     return;
   }
   if (reply) pc = static_cast<std::uint16_t>(*reply);

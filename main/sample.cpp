@@ -13,7 +13,6 @@ namespace {
 
 const char kAskSampleAddress[] = "\nEnter VQ address to evaluate (hex): ";
 const char kPressEscToStop[] = "Press <ESC> to stop\n";
-const char kAddressNot16Bit[] = "Address out of range (0000h-FFFFh).\n";
 const char kSampleOutOfRange[] = "VQ address out of program range.\n";
 const char kDumpAddress[] = "%04X ";
 const char kDumpByte[] = "%02X ";

@@ -16,6 +16,10 @@ enum class files : std::int8_t {
   filter, tokens, misc, intrrupt
 };
 constexpr int kIncludeGroups = 21;
+// The groups that out.asm and the collect file write, in this order; none
+// is never written.
+constexpr int kFirstWrittenGroup = static_cast<int>(files::stdio);
+constexpr int kLastWrittenGroup = static_cast<int>(files::intrrupt);
 
 // One row of an instruction table. name is an output template (null only for
 // the four prefix rows of mn); args is the operand kind:
