@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "main/codeimage.h"
+#include "codeimage/codeimage.h"
 
 const char* const gAreaTypes[7] = {"void", "program", "addrtable", "string", "data", "nop", "mth"};
 
@@ -41,7 +41,6 @@ void Trace(const char* line) {
   if (Tracing()) std::fputs(line, logfile);
 }
 
-std::uint16_t Low16(std::int32_t value) { return static_cast<std::uint16_t>(value); }
 
 // --- Linking -------------------------------------------------------------
 

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <cstdio>
 
-// The two-valued flag type used by every flag of the system.
-enum truefalse : std::int16_t { false_ = 0, true_ = 1 };
+#include "base/base.h"
+
 
 // Kind of an area; notfound is only ever an answer of SearchArea.
 enum atype : std::uint16_t {

@@ -11,8 +11,8 @@
 
 #include "collect/collect.h"
 #include "collect/lexer.h"
-#include "main/codeimage.h"
-#include "parse/parse.h"
+#include "codeimage/codeimage.h"
+#include "refs/refs.h"
 #include "vq/vq.h"
 
 namespace {
@@ -43,7 +43,6 @@ const char kMsgUnknownName[] = "Area name not recognized.\n";
 const char kMsgMissingParen[] = "Missing ).\n";
 const char kMsgLabelAddress[] = "Label reference address not identified.\n";
 const char kMsgDataAddress[] = "Data reference address not identified.\n";
-const char kMsgNoRoom[] = "No room\n";
 const char kMsgUnknownParameter[] = "Unknown parameter.\n";
 
 
@@ -253,7 +252,7 @@ void GetDataRef(avlnode** avlptr, truefalse scope) {
 void CreateLabelRef(avlnode** avlptr, std::int32_t labeladdr, truefalse scope) {
   Label* newref = InitLabelRef(static_cast<std::uint16_t>(labeladdr));
   if (!newref) {
-    std::printf("%s", kMsgNoRoom);
+    std::printf("%s", kNoRoom);
     return;
   }
   newref->local = scope;
@@ -264,7 +263,7 @@ void CreateLabelRef(avlnode** avlptr, std::int32_t labeladdr, truefalse scope) {
 void CreateDataRef(avlnode** avlptr, std::int32_t labeladdr, truefalse scope) {
   Data* newref = InitDataRef(static_cast<std::uint16_t>(labeladdr));
   if (!newref) {
-    std::printf("%s", kMsgNoRoom);
+    std::printf("%s", kNoRoom);
     return;
   }
   newref->local = scope;

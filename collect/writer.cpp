@@ -12,8 +12,8 @@
 #include <cstdlib>
 
 #include "collect/collect.h"
-#include "main/codeimage.h"
-#include "parse/parse.h"
+#include "codeimage/codeimage.h"
+#include "refs/refs.h"
 #include "vq/vq.h"
 
 std::FILE* collect = nullptr;

@@ -15,9 +15,10 @@
 
 #include "areas/areas.h"
 #include "genasm/genasm.h"
-#include "main/codeimage.h"
+#include "codeimage/codeimage.h"
+#include "main/lifecycle.h"
 #include "main/commands.h"
-#include "parse/parse.h"
+#include "refs/refs.h"
 #include "vq/vq.h"
 
 namespace {

@@ -13,7 +13,8 @@
 
 #include "areas/areas.h"
 #include "collect/collect.h"
-#include "main/codeimage.h"
+#include "codeimage/codeimage.h"
+#include "main/lifecycle.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <cstring>
 
 #include "avltree/avltree.h"
-#include "console/textformat.h"
+#include "base/textformat.h"
 #include "genasm/genasm.h"
-#include "main/codeimage.h"
+#include "codeimage/codeimage.h"
 
 namespace genasm {
 

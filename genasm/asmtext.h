@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "parse/parse.h"
+#include "refs/refs.h"
 
 namespace genasm {
 

@@ -5,13 +5,12 @@
 
 #include "genasm/asmtext.h"
 #include "genasm/genasm.h"
-#include "main/codeimage.h"
+#include "codeimage/codeimage.h"
 
 using namespace genasm;
 
 namespace {
 
-std::uint16_t Low16(std::int32_t value) { return static_cast<std::uint16_t>(value); }
 
 // Printable in the comment of a DEFB row.
 bool RowPrintable(std::uint8_t b) { return b >= 0x20 && b <= 0x7F; }

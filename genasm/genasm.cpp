@@ -9,8 +9,8 @@
 #include "areas/areas.h"
 #include "avltree/avltree.h"
 #include "genasm/asmtext.h"
-#include "main/codeimage.h"
-#include "parse/parse.h"
+#include "codeimage/codeimage.h"
+#include "refs/refs.h"
 #include "vq/vq.h"
 
 using namespace genasm;

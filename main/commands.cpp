@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "console/console.h"
-#include "main/codeimage.h"
+#include "codeimage/codeimage.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <cstdio>
 
 #include "console/console.h"
-#include "main/codeimage.h"
+#include "codeimage/codeimage.h"
 #include "main/commands.h"
-#include "parse/parse.h"
+#include "refs/refs.h"
 
 namespace {
 
@@ -17,7 +17,6 @@ const char kAreaOutOfRange[] = "Area out of code range.\n";
 const char kStringOutOfRange[] = "String out of code range.\n";
 const char kIllegalRange[] = "Illegal range.\n";
 const char kOddTable[] = "Address table cannot fit last pointer.\n";
-const char kNoRoom[] = "No room\n";
 
 // The dialogue of one kind of area.
 struct DefineKind {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "main/codeimage.h"
+#include "codeimage/codeimage.h"
 #include "main/commands.h"
 
 namespace {

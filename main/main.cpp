@@ -8,9 +8,10 @@
 #include "collect/collect.h"
 #include "console/console.h"
 #include "genasm/genasm.h"
-#include "main/codeimage.h"
+#include "codeimage/codeimage.h"
+#include "main/lifecycle.h"
 #include "main/commands.h"
-#include "parse/parse.h"
+#include "refs/refs.h"
 
 namespace {
 

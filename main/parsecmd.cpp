@@ -4,9 +4,10 @@
 #include <cstdio>
 
 #include "console/console.h"
-#include "main/codeimage.h"
+#include "codeimage/codeimage.h"
 #include "main/commands.h"
 #include "parse/parse.h"
+#include "refs/refs.h"
 
 namespace {
 
@@ -20,7 +21,6 @@ const char kJpTableOutOfRange[] = "JP vector table out of program range.\n";
 const char kTableOutOfRange[] = "Lookup table out of program range.\n";
 const char kIllegalRange[] = "Illegal range.\n";
 const char kDataWarning[] = "Warning: parsing code inside data area!\n";
-const char kNoRoom[] = "No room\n";
 const char kRunFirstOnLine[] = "\n[%04Xh-%04Xh]";
 const char kRunOnLine[] = "\t[%04Xh-%04Xh]";
 const char kRunTrace[] = "<%04Xh-%04Xh>\t";

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "console/console.h"
-#include "main/codeimage.h"
+#include "codeimage/codeimage.h"
 #include "main/commands.h"
 #include "vq/vq.h"
 

@@ -1,57 +1,9 @@
-// Code-flow analysis: the reference store, the parse stack and the flow
-// parser that follows one run of code.
+// Code-flow analysis: the flow parser that follows one run of code, and its
+// classification tables.
 #ifndef CORVANE_PARSE_PARSE_H
 #define CORVANE_PARSE_PARSE_H
 
 #include <cstdint>
-
-#include "areas/areas.h"
-#include "avltree/avltree.h"
-
-// One referenced code address.
-struct Label {
-  std::uint16_t addr;
-  truefalse referenced;  // always true_ for code references
-  truefalse local;       // false_ when the address lies in an external area
-};
-using LabelRef = Label;
-
-// One referenced data address.
-struct Data {
-  std::uint16_t addr;
-  truefalse referenced;  // false_ until the address has been stored twice
-  truefalse local;
-};
-using DataRef = Data;
-
-struct PrsAddrStack {
-  std::uint16_t labeladdr;
-  PrsAddrStack* previtem;
-};
-
-extern avlnode* gLabelRef;          // tree of Label records
-extern avlnode* gDataRef;           // tree of Data records
-extern PrsAddrStack* gParseAddress;  // top of the parse stack
-
-void StoreAddrRef(std::uint16_t label);
-void StoreDataRef(std::uint16_t label);
-truefalse LocalLabel(std::uint16_t pc);
-
-void PushItem(std::uint16_t addr, PrsAddrStack** stackpointer);
-std::uint16_t PopItem(PrsAddrStack** stackpointer);  // stack must not be empty
-
-PrsAddrStack* AllocStackItem();
-Label* AllocLabel();
-Data* AllocData();
-Label* InitLabelRef(std::uint16_t label);
-Data* InitDataRef(std::uint16_t label);
-
-// Tree comparisons: negative, zero or positive as the first address is below,
-// equal to or above the second (unsigned 16-bit).
-int CmpAddrRef2(const void* key, const void* node);  // uint16_t key, Label
-int CmpDataRef2(const void* key, const void* node);  // uint16_t key, Data
-int CmpAddrRef(const void* a, const void* b);        // Label, Label
-int CmpDataRef(const void* a, const void* b);        // Data, Data
 
 // Classification tables of the flow parser, indexed by an opcode byte.
 // mainlookup holds the number of operand bytes after an unprefixed opcode.

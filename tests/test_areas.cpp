@@ -12,7 +12,8 @@
 
 #include "areas/areas.h"
 #include "support/failalloc.h"
-#include "main/codeimage.h"
+#include "codeimage/codeimage.h"
+#include "main/lifecycle.h"
 
 namespace {
 

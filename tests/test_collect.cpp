@@ -17,8 +17,9 @@
 #include "areas/areas.h"
 #include "avltree/avltree.h"
 #include "collect/collect.h"
-#include "main/codeimage.h"
-#include "parse/parse.h"
+#include "codeimage/codeimage.h"
+#include "main/lifecycle.h"
+#include "refs/refs.h"
 #include "support/e2e.h"
 #include "vq/vq.h"
 

@@ -12,9 +12,10 @@
 #include "areas/areas.h"
 #include "avltree/avltree.h"
 #include "console/console.h"
-#include "main/codeimage.h"
+#include "codeimage/codeimage.h"
+#include "main/lifecycle.h"
 #include "main/commands.h"
-#include "parse/parse.h"
+#include "refs/refs.h"
 #include "support/e2e.h"
 
 namespace {

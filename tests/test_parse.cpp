@@ -14,8 +14,10 @@
 
 #include "areas/areas.h"
 #include "avltree/avltree.h"
-#include "main/codeimage.h"
+#include "codeimage/codeimage.h"
+#include "main/lifecycle.h"
 #include "parse/parse.h"
+#include "refs/refs.h"
 #include "vq/vq.h"
 
 namespace {

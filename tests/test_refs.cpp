@@ -8,8 +8,9 @@
 
 #include "areas/areas.h"
 #include "avltree/avltree.h"
-#include "main/codeimage.h"
-#include "parse/parse.h"
+#include "codeimage/codeimage.h"
+#include "main/lifecycle.h"
+#include "refs/refs.h"
 #include "support/failalloc.h"
 
 namespace {

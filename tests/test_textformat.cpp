@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "console/textformat.h"
+#include "base/textformat.h"
 
 namespace {
 

@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "avltree/avltree.h"
-#include "main/codeimage.h"
-#include "parse/parse.h"
+#include "codeimage/codeimage.h"
+#include "main/lifecycle.h"
+#include "refs/refs.h"
 #include "support/e2e.h"
 #include "vq/vq.h"
 

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "main/codeimage.h"
+#include "codeimage/codeimage.h"
 #include "support/e2e.h"
 #include "vq/vq.h"
 

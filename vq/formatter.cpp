@@ -8,9 +8,9 @@
 #include <cstring>
 
 #include "avltree/avltree.h"
-#include "console/textformat.h"
-#include "main/codeimage.h"
-#include "parse/parse.h"
+#include "base/textformat.h"
+#include "codeimage/codeimage.h"
+#include "refs/refs.h"
 #include "vq/vq.h"
 
 namespace {

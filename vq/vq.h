@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "areas/areas.h"
+#include "base/base.h"
 
 // Operating-system definition groups. Scoped, since several names (time,
 // alarm, error) are taken by the C library.

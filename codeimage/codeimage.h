@@ -3,13 +3,13 @@
 // The code is never held in memory: the open code file is the only copy and
 // getbyte reads it through a small stream buffer of its own, so reading a
 // byte that lies in the current buffer costs no system call.
-#ifndef CORVANE_MAIN_CODEIMAGE_H
-#define CORVANE_MAIN_CODEIMAGE_H
+#ifndef CORVANE_CODEIMAGE_CODEIMAGE_H
+#define CORVANE_CODEIMAGE_CODEIMAGE_H
 
 #include <cstdint>
 #include <cstdio>
 
-#include "areas/areas.h"
+#include "base/base.h"
 
 // The open code file, read at byte offsets through a buffer of a few KiB.
 class CodeFile {
@@ -64,10 +64,9 @@ inline std::uint8_t getbyte(std::uint16_t pc) {
 // with one line saying so.
 void SetCodeBounds(std::int32_t org);
 
-void InitVQ();
-void ClearDataStructs();
-void DeleteAreas(area* currarea);
-void DelLabel(void* labelptr);
-void DelAddr(void* labelptr);
+// The little-endian word at pc and pc + 1 (the second address wraps).
+inline std::uint16_t getword(std::uint16_t pc) {
+  return static_cast<std::uint16_t>(getbyte(pc) | getbyte(static_cast<std::uint16_t>(pc + 1)) << 8);
+}
 
 #endif

@@ -5,8 +5,8 @@
 // for them, at a fraction of the cost: the disassembler and the source
 // writer format tens of thousands of lines per run. Any other conversion is
 // handed to vsnprintf.
-#ifndef CORVANE_CONSOLE_TEXTFORMAT_H
-#define CORVANE_CONSOLE_TEXTFORMAT_H
+#ifndef CORVANE_BASE_TEXTFORMAT_H
+#define CORVANE_BASE_TEXTFORMAT_H
 
 #include <cstdarg>
 #include <cstddef>

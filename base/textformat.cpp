@@ -1,4 +1,4 @@
-#include "console/textformat.h"
+#include "base/textformat.h"
 
 #include <cstdio>
 #include <cstring>

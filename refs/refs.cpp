@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <new>
 
-#include "parse/parse.h"
+#include "refs/refs.h"
 
 avlnode* gLabelRef = nullptr;
 avlnode* gDataRef = nullptr;
@@ -11,7 +11,6 @@ PrsAddrStack* gParseAddress = nullptr;
 
 namespace {
 
-const char kNoRoom[] = "No room\n";
 
 // Both record types start with their address, ordered as unsigned 16-bit.
 int CompareAddresses(std::uint16_t first, std::uint16_t second) {
