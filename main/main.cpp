@@ -5,10 +5,10 @@
 #include <string>
 
 #include "areas/areas.h"
+#include "codeimage/codeimage.h"
 #include "collect/collect.h"
 #include "console/console.h"
 #include "genasm/genasm.h"
-#include "codeimage/codeimage.h"
 #include "main/lifecycle.h"
 #include "main/commands.h"
 #include "refs/refs.h"
@@ -18,10 +18,34 @@ namespace {
 const char _prog_name[] = "Corvane";
 const char _vers[] = "0.22";
 
-const char kMenu[] =
+const char kMenuTop[] =
     "S)ample VQ   P)arse VQ   A)reas   V)oid Areas   M)emory View  D)efine Area\n"
-    "F)ind code  G)enerate Source   C)reate Collect file   R)ead Collect file\n"
-    "Q)uit\n";
+    "F)ind code  G)enerate Source   C)reate Collect file   R)ead Collect file\n";
+const char kMenuEnd[] = "Q)uit\n";
+
+// The keys beyond the first two menu lines, in the order of their line.
+// Each entry is switched on once its command works; the line shows the
+// entries that are on, and is left out while none is.
+struct MenuEntry {
+  const char* text;
+  bool on;
+};
+const MenuEntry kMenuExtra[] = {
+    {"N)ame label", false}, {";)Comment", false},     {"X)ref", false},
+    {"I)mport names", false}, {"U)ndo", false},       {"H)TML report", false},
+};
+
+std::string BuildMenu() {
+  std::string menu = kMenuTop;
+  std::string extra;
+  for (const MenuEntry& entry : kMenuExtra) {
+    if (!entry.on) continue;
+    if (!extra.empty()) extra += "   ";
+    extra += entry.text;
+  }
+  if (!extra.empty()) menu += extra + "\n";
+  return menu + kMenuEnd;
+}
 
 constexpr int kExitNoCodeFile = 255;
 
@@ -81,9 +105,10 @@ void ReadCollectAgain() {
 
 void CommandLoop() {
   std::uint16_t pc = 0;  // the M command's address, kept between commands
+  const std::string menu = BuildMenu();
   for (;;) {
     std::printf("\n%-3.2f%% resolved.\n", static_cast<double>(ResolvedAreas()));
-    std::printf("%s", kMenu);
+    std::fputs(menu.c_str(), stdout);
     int key = std::toupper(GetKey());
     switch (key) {
       case 'S':

@@ -25,11 +25,7 @@ const std::string kEsc = "\x1b";
 const std::string kCode = "hello.bin";
 const std::string kStart = kCode + "\nC000\n";  // the two start-up replies for the example
 const std::string kBye = "Releasing allocated memory...\nKestrix ended.\n";
-const std::string kMenu =
-    "\n0.00% resolved.\n"
-    "S)ample VQ   P)arse VQ   A)reas   V)oid Areas   M)emory View  D)efine Area\n"
-    "F)ind code  G)enerate Source   C)reate Collect file   R)ead Collect file\n"
-    "Q)uit\n";
+const std::string kMenu = std::string("\n0.00% resolved.\n") + kMenuText;
 const std::string kNotHex = "Not a hexadecimal number.\n";
 
 // What the collect reader says when a saved file does not restore cleanly.

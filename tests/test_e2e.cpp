@@ -9,10 +9,7 @@
 
 namespace {
 
-const std::string kMenu =
-    "S)ample VQ   P)arse VQ   A)reas   V)oid Areas   M)emory View  D)efine Area\n"
-    "F)ind code  G)enerate Source   C)reate Collect file   R)ead Collect file\n"
-    "Q)uit\n";
+const std::string kMenu = kMenuText;
 const std::string kResolved0 = "\n0.00% resolved.\n";
 const std::string kBye = "Releasing allocated memory...\nKestrix ended.\n";
 

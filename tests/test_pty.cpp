@@ -103,10 +103,7 @@ TEST(Terminal, KeysAreReadRawAndTheTerminalIsRestored) {
   // One key, no Enter: the listing follows at once and the key is not echoed.
   s.Type("v");
   EXPECT_EQ(s.Expect(kMenuEnd),
-            "\r\nC000h-C0DBh [void]\t\r\n\r\n0.00% resolved.\r\n"
-            "S)ample VQ   P)arse VQ   A)reas   V)oid Areas   M)emory View  D)efine Area\r\n"
-            "F)ind code  G)enerate Source   C)reate Collect file   R)ead Collect file\r\n"
-            "Q)uit\r\n");
+            "\r\nC000h-C0DBh [void]\t\r\n\r\n0.00% resolved.\r\n" + OnTerminal(kMenuText));
 
   s.Type("q");
   EXPECT_EQ(s.Expect("status=0"), "Releasing allocated memory...\r\nKestrix ended.\r\nstatus=0");

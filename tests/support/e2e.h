@@ -35,6 +35,14 @@ void WriteFile(const std::string& path, const std::string& bytes);
 void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes);
 bool FileExists(const std::string& path);
 
+// The menu as the program prints it (lines end in LF), and the same with
+// the CR LF a terminal shows.
+constexpr char kMenuText[] =
+    "S)ample VQ   P)arse VQ   A)reas   V)oid Areas   M)emory View  D)efine Area\n"
+    "F)ind code  G)enerate Source   C)reate Collect file   R)ead Collect file\n"
+    "Q)uit\n";
+std::string OnTerminal(const std::string& text);
+
 // The bundled example code file.
 std::string ExamplePath(const std::string& name);
 
