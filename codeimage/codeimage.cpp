@@ -1,4 +1,5 @@
-// The code image: the open code file, its bounds and the debug setting.
+// The code image: the code as read from its file, its bounds and the debug
+// setting.
 #include "codeimage/codeimage.h"
 
 #include <fcntl.h>
@@ -20,50 +21,46 @@ std::int32_t gEndOfCode = 0;
 truefalse debug = CORVANE_DEBUG_SETTING ? true_ : false_;
 std::FILE* logfile = nullptr;
 
-CodeFile::~CodeFile() { close(); }
-
 bool CodeFile::open(const char* name) {
   close();
-  int fd = ::open(name, O_RDONLY);
-  if (fd < 0) return false;
-  struct stat st;
-  off_t end = -1;
-  if (fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode)) end = ::lseek(fd, 0, SEEK_END);
-  if (end < 0) {
-    ::close(fd);
+  // Without O_NONBLOCK opening a FIFO would wait for a writer.
+  int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    failure_ = Failure::notFound;
     return false;
   }
-  fd_ = fd;
-  length_ = end;
-  bufStart_ = -1;
-  bufLen_ = 0;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    failure_ = Failure::notRegular;
+    return false;
+  }
+  std::int64_t got = 0;
+  while (got < kMaxUsed) {
+    ssize_t n = ::read(fd, bytes_.data() + got, static_cast<std::size_t>(kMaxUsed - got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      close();
+      failure_ = Failure::unreadable;
+      return false;
+    }
+    if (n == 0) break;
+    got += n;
+  }
+  ::close(fd);
+  // Past the first 64 KiB only the length matters: it is reported when the
+  // code does not fit the address space.
+  length_ = got == kMaxUsed && st.st_size > got ? static_cast<std::int64_t>(st.st_size) : got;
+  open_ = true;
+  failure_ = Failure::none;
   return true;
 }
 
 void CodeFile::close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  bytes_.fill(0xFF);
+  open_ = false;
   length_ = 0;
-  bufStart_ = -1;
-  bufLen_ = 0;
-}
-
-int CodeFile::refill(std::int64_t offset) {
-  if (fd_ < 0 || offset < 0 || offset >= length_) return -1;
-  std::int64_t block = offset - offset % kBufferSize;
-  ssize_t n;
-  do {
-    n = ::pread(fd_, buf_, kBufferSize, block);
-  } while (n < 0 && errno == EINTR);
-  if (n <= 0) {
-    bufStart_ = -1;
-    bufLen_ = 0;
-    return -1;
-  }
-  bufStart_ = block;
-  bufLen_ = static_cast<int>(n);
-  if (offset >= bufStart_ + bufLen_) return -1;
-  return buf_[offset - bufStart_];
 }
 
 void SetCodeBounds(std::int32_t org) {

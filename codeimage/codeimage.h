@@ -1,43 +1,45 @@
 // The loaded code image, the bounds of the analysis and the debug setting.
 //
-// The code is never held in memory: the open code file is the only copy and
-// getbyte reads it through a small stream buffer of its own, so reading a
-// byte that lies in the current buffer costs no system call.
+// The code file is read once, when it is opened: the used part of it (at
+// most 64 KiB, the whole Z80 address space) is held in memory, so nothing
+// done to the file later changes the analysis.
 #ifndef CORVANE_CODEIMAGE_CODEIMAGE_H
 #define CORVANE_CODEIMAGE_CODEIMAGE_H
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 
 #include "base/base.h"
 
-// The open code file, read at byte offsets through a buffer of a few KiB.
+// The code file as it was read when it was opened.
 class CodeFile {
  public:
-  CodeFile() = default;
-  ~CodeFile();
-  CodeFile(const CodeFile&) = delete;
-  CodeFile& operator=(const CodeFile&) = delete;
+  static constexpr std::int64_t kMaxUsed = 0x10000;  // bytes that can ever be used
 
-  bool open(const char* name);  // false when the file cannot be opened
+  // Why the last open failed.
+  enum class Failure { none, notFound, notRegular, unreadable };
+
+  // Reads the file; false when it cannot be opened, is not a regular file
+  // (a directory, a FIFO or a device) or cannot be read.
+  bool open(const char* name);
   void close();
-  bool isOpen() const { return fd_ >= 0; }
-  std::int64_t length() const { return length_; }  // bytes in the file
-  // The byte at offset, or -1 at or past the end of the file.
-  int byteAt(std::int64_t offset) {
-    std::int64_t at = offset - bufStart_;
-    if (bufStart_ >= 0 && at >= 0 && at < bufLen_) return buf_[at];
-    return refill(offset);
-  }
+  Failure failure() const { return failure_; }
+  bool isOpen() const { return open_; }
+  std::int64_t length() const { return length_; }  // bytes in the file when it was read
+  // The first kMaxUsed bytes of the file; FFh past its end.
+  const std::array<std::uint8_t, kMaxUsed>& bytes() const { return bytes_; }
 
  private:
-  int refill(std::int64_t offset);  // reads the block that holds offset
-  static constexpr int kBufferSize = 4096;
-  int fd_ = -1;
+  bool open_ = false;
+  Failure failure_ = Failure::none;
   std::int64_t length_ = 0;
-  std::int64_t bufStart_ = -1;  // file offset of buf_[0], -1 when empty
-  int bufLen_ = 0;
-  unsigned char buf_[kBufferSize] = {};
+  std::array<std::uint8_t, kMaxUsed> bytes_ = Blank();
+  static std::array<std::uint8_t, kMaxUsed> Blank() {
+    std::array<std::uint8_t, kMaxUsed> b;
+    b.fill(0xFF);
+    return b;
+  }
 };
 
 constexpr int kCodeFileNameSize = 64;  // 63 characters and a terminator
@@ -52,11 +54,10 @@ extern std::FILE* logfile;
 
 // The byte at a Z80 address; 0xFF outside the loaded code. Inline: every
 // part of the analysis reads the code through it, byte by byte.
+// The offset is 16 bits wide, so the lookup can never leave the array.
 inline std::uint8_t getbyte(std::uint16_t pc) {
-  std::uint32_t offset = static_cast<std::uint16_t>(pc - static_cast<std::uint16_t>(Org));
-  if (static_cast<std::int64_t>(offset) >= Codesize) return 0xFF;
-  int b = infile.byteAt(offset);
-  return b < 0 ? 0xFF : static_cast<std::uint8_t>(b);
+  std::uint16_t offset = static_cast<std::uint16_t>(pc - static_cast<std::uint16_t>(Org));
+  return offset < Codesize ? infile.bytes()[offset] : 0xFF;
 }
 
 // Sets Codesize and gEndOfCode for code at origin org from the open file.

@@ -1,6 +1,8 @@
+// Running the real program for the end-to-end tests.
 #include "support/e2e.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -91,4 +93,115 @@ RunResult RunCorvane(const std::string& dir, const std::string& input, int timeo
   unlink(inPath.c_str());
   unlink(outPath.c_str());
   return result;
+}
+
+PipeSession::PipeSession(const std::string& dir) {
+  int in[2], out[2];
+  if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe failed");
+  pid_ = fork();
+  if (pid_ == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(120);
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    close(in[0]);
+    close(in[1]);
+    close(out[0]);
+    close(out[1]);
+    execl(CORVANE_BIN, "corvane", static_cast<char*>(nullptr));
+    _exit(121);
+  }
+  close(in[0]);
+  close(out[1]);
+  in_ = in[1];
+  out_ = out[0];
+}
+
+PipeSession::~PipeSession() {
+  CloseInput();
+  CloseOutput();
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+void PipeSession::Type(const std::string& keys) {
+  // A program that has gone must not take the test with it.
+  struct sigaction ignore {}, old {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, &old);
+  ssize_t n = write(in_, keys.data(), keys.size());
+  sigaction(SIGPIPE, &old, nullptr);
+  if (n != static_cast<ssize_t>(keys.size())) throw std::runtime_error("cannot type");
+}
+
+void PipeSession::CloseInput() {
+  if (in_ >= 0) close(in_);
+  in_ = -1;
+}
+
+void PipeSession::CloseOutput() {
+  if (out_ >= 0) close(out_);
+  out_ = -1;
+}
+
+std::string PipeSession::Expect(const std::string& text, int timeoutMs) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  size_t at;
+  while ((at = pending_.find(text)) == std::string::npos) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    deadline - std::chrono::steady_clock::now())
+                    .count();
+    if (left <= 0 || out_ < 0) break;
+    pollfd p{out_, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left)) <= 0) break;
+    char buf[4096];
+    ssize_t n = read(out_, buf, sizeof buf);
+    if (n <= 0) break;
+    pending_.append(buf, static_cast<size_t>(n));
+  }
+  if (at == std::string::npos) {
+    std::string all = pending_;
+    pending_.clear();
+    return "(not seen: " + text + ")\n" + all;
+  }
+  std::string upto = pending_.substr(0, at + text.size());
+  pending_.erase(0, at + text.size());
+  return upto;
+}
+
+std::string PipeSession::ReadToEnd(int timeoutMs) {
+  std::string all = pending_;
+  pending_.clear();
+  while (out_ >= 0) {
+    pollfd p{out_, POLLIN, 0};
+    if (poll(&p, 1, timeoutMs) <= 0) break;
+    char buf[4096];
+    ssize_t n = read(out_, buf, sizeof buf);
+    if (n <= 0) break;
+    all.append(buf, static_cast<size_t>(n));
+  }
+  return all;
+}
+
+void PipeSession::Signal(int signo) { kill(pid_, signo); }
+
+int PipeSession::Wait() {
+  int status = -1;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (pid_ > 0) {
+    pid_t r = waitpid(pid_, &status, WNOHANG);
+    if (r == pid_) {
+      pid_ = -1;
+      break;
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, &status, 0);
+      pid_ = -1;
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return status;
 }

@@ -30,6 +30,34 @@ struct RunResult {
 // terminal), stopping it after timeoutSeconds.
 RunResult RunCorvane(const std::string& dir, const std::string& input, int timeoutSeconds = 60);
 
+// The program running in dir with pipes for standard input and output, so
+// that a test can type, wait for output, change files and send signals in
+// the middle of a session.
+class PipeSession {
+ public:
+  explicit PipeSession(const std::string& dir);
+  ~PipeSession();
+  PipeSession(const PipeSession&) = delete;
+  PipeSession& operator=(const PipeSession&) = delete;
+
+  void Type(const std::string& keys);
+  void CloseInput();
+  // Reads until text appears; returns what was read since the last call.
+  std::string Expect(const std::string& text, int timeoutMs = 10000);
+  // Everything still to come, until the program closes its output.
+  std::string ReadToEnd(int timeoutMs = 10000);
+  void CloseOutput();  // the reading end goes, as when a pager quits
+  void Signal(int signo);
+  // The wait status (as waitpid gives it), once the program has ended.
+  int Wait();
+
+ private:
+  int pid_ = -1;
+  int in_ = -1;
+  int out_ = -1;
+  std::string pending_;
+};
+
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes);
