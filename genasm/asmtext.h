@@ -70,10 +70,6 @@ constexpr char kDefmAreaEnd[] = "\r\n\r\n";
 constexpr char kEquatesHeading[] = "\r\n; Labels Without a Label Line:\r\n\r\n";
 constexpr char kEquateLine[] = "DEFC L_%04X = $%04X\r\n";
 
-// --- Texts the formatter gives for bytes it cannot name ----------------------
-constexpr char kUnknownOzCall[] = "CALL_OZ(UNKNOWN)";
-constexpr char kUnknownFppCall[] = "FPP(UNKNOWN)";
-
 // Writes formatted text into asmfile. Failures are left in the stream's
 // error indicator, which VQpass2 reads before closing.
 void Emit(const char* format, ...) __attribute__((format(printf, 1, 2)));

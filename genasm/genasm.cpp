@@ -4,7 +4,6 @@
 #include "genasm/genasm.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "areas/areas.h"
 #include "avltree/avltree.h"
@@ -69,12 +68,6 @@ void WriteArea(const area* a) {
   }
 }
 
-// Texts of bytes that the formatter could not name; no assembler takes them.
-bool IsUnknownText(const char* text) {
-  return std::strcmp(text, undocumented) == 0 || std::strcmp(text, kUnknownOzCall) == 0 ||
-         std::strcmp(text, kUnknownFppCall) == 0;
-}
-
 // A relative jump or DJNZ at pc whose target lies beyond FFFFh or below
 // 0000h: the formatter wraps the target, an assembler cannot reach it.
 bool JumpWraps(std::uint16_t pc) {
@@ -119,7 +112,8 @@ void Z80Asm(std::uint16_t start, std::uint16_t endarea) {
       DefbLine(pc, endarea, nullptr);
       break;
     }
-    if (IsUnknownText(mnemonic) || JumpWraps(addr)) {
+    // Bytes the formatter could not name: no assembler takes them.
+    if (IsUnknownRow(InstructionRow(addr)) || JumpWraps(addr)) {
       DefbLine(pc, last, mnemonic);
     } else {
       EmitText(kInstructionIndent);

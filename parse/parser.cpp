@@ -18,7 +18,6 @@ const char kUndocumentedInstruction[] = "\nWarning: Undocumented instruction at 
 using Outcome = std::optional<std::uint16_t>;
 constexpr Outcome kGoOn = std::nullopt;
 
-
 std::uint8_t ByteAt(std::int32_t pc) { return getbyte(Low16(pc)); }
 
 // A 16-bit operand, low byte first; advances pc past it.
@@ -51,13 +50,16 @@ void MarkGroup(files group) {
   if (index >= 0 && index < kIncludeGroups) gIncludeList[index] = true_;
 }
 
-// The group of a system-call row. Codes between rows take the row below them;
-// a row outside the table, on either side, is the table's last (fall-back)
-// row.
-template <std::size_t Rows>
-void MarkCallGroup(const opcode (&table)[Rows], int row) {
-  if (row < 0 || row >= static_cast<int>(Rows)) row = static_cast<int>(Rows) - 1;
-  MarkGroup(table[row].includefile);
+// The group of the system call with code c. The division rounds down, so a
+// code between two rows takes the row below it; a code below the first row
+// or beyond the last takes the table's fall-back row.
+void MarkCallGroup(const CallTable& table, unsigned c) {
+  const opcode* row = &table.fallback();
+  if (c >= table.first) {
+    const unsigned r = (c - table.first) / table.step;
+    if (r < unsigned(table.size)) row = &table.rows[r];
+  }
+  MarkGroup(row->includefile);
 }
 
 // RST 20h: pc addresses the call code.
@@ -68,16 +70,16 @@ Outcome SystemCall(std::int32_t& pc) {
     std::uint8_t c2 = ByteAt(pc);
     pc += 1;
     if (c == 0x06) {
-      MarkCallGroup(os2, c2 / 2 - 101);
+      MarkCallGroup(kOs2Calls, c2);
     } else if (c == 0x09) {
-      MarkCallGroup(gn, c2 / 2 - 3);
+      MarkCallGroup(kGnCalls, c2);
     } else {
-      MarkCallGroup(dc, c2 / 2 - 3);
+      MarkCallGroup(kDcCalls, c2);
       if (c2 == 0x08) return Low16(pc - 1);  // DC_BYE
     }
     return kGoOn;
   }
-  MarkCallGroup(os1, c / 3 - 11);
+  MarkCallGroup(kOs1Calls, c);
   if (c == 0x21) return Low16(pc - 1);  // OS_BYE
   return kGoOn;
 }

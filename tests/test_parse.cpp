@@ -489,7 +489,7 @@ TEST(ParseTables, MatchTheirValueLists) {
 }
 
 // The classification tables against the decoder's page tables.
-bool IsHole(const opcode& row) { return row.name && std::strcmp(row.name, undocumented) == 0; }
+bool IsHole(const opcode& row) { return row.name == undocumented; }
 
 bool Names(const opcode& row, const char* word) { return row.name && std::strstr(row.name, word); }
 

@@ -71,6 +71,7 @@ TEST(Tables, Z80RowsFollowTheLayoutRules) {
         continue;
       }
       ASSERT_NE(r.name, nullptr);
+      EXPECT_EQ(IsUnknownRow(r), r.name == undocumented);
       if (std::strcmp(r.name, "unknown opcode") == 0) {
         EXPECT_EQ(r.name, undocumented) << "holes share the one text";
         EXPECT_EQ(r.args, 0);
@@ -152,23 +153,31 @@ TEST(Tables, EdgeRows) {
   }
 }
 
-struct CallTable {
-  const opcode* rows;
-  int size;
-  const char* prefix;  // of every row but the fall-back
+struct CallTableCase {
+  const CallTable& table;
+  const char* prefix;    // of every row but the fall-back
+  const char* fallback;  // the fall-back row's text
+  unsigned last;         // code of the last row before the fall-back
 };
 
-const CallTable kCallTables[] = {
-    {os1, 38, "CALL_OZ(OS_"}, {os2, 28, "CALL_OZ(OS_"}, {gn, 59, "CALL_OZ(GN_"},
-    {dc, 17, "CALL_OZ(DC_"},  {fpp, 45, "FPP(FP_"},
+const CallTableCase kCallTables[] = {
+    {kOs1Calls, "CALL_OZ(OS_", unknownozcall, 0x8D}, {kOs2Calls, "CALL_OZ(OS_", unknownozcall, 0xFE},
+    {kGnCalls, "CALL_OZ(GN_", unknownozcall, 0x78},  {kDcCalls, "CALL_OZ(DC_", unknownozcall, 0x24},
+    {kFppCalls, "FPP(FP_", unknownfppcall, 0xA2},
 };
 
 TEST(Tables, CallTablesEndInTheirFallBack) {
+  EXPECT_STREQ(unknownozcall, "CALL_OZ(UNKNOWN)");
+  EXPECT_STREQ(unknownfppcall, "FPP(UNKNOWN)");
   std::set<std::string> names;
-  for (const CallTable& t : kCallTables) {
+  for (const CallTableCase& c : kCallTables) {
+    const CallTable& t = c.table;
+    EXPECT_EQ(t.first + t.step * (t.size - 2), c.last) << c.prefix;
     const opcode& last = t.rows[t.size - 1];
-    EXPECT_STREQ(last.name, t.rows == fpp ? "FPP(UNKNOWN)" : "CALL_OZ(UNKNOWN)");
+    EXPECT_EQ(&t.fallback(), &last);
+    EXPECT_EQ(last.name, c.fallback) << "the fall-back row points at the shared text";
     EXPECT_EQ(last.includefile, files::none);
+    EXPECT_TRUE(IsUnknownRow(last));
     for (int i = 0; i < t.size; ++i) {
       const opcode& r = t.rows[i];
       SCOPED_TRACE(r.name);
@@ -176,7 +185,8 @@ TEST(Tables, CallTablesEndInTheirFallBack) {
       EXPECT_EQ(std::strchr(r.name, '%'), nullptr);
       EXPECT_EQ(r.name[std::strlen(r.name) - 1], ')');
       if (i == t.size - 1) continue;
-      EXPECT_EQ(std::strncmp(r.name, t.prefix, std::strlen(t.prefix)), 0);
+      EXPECT_FALSE(IsUnknownRow(r));
+      EXPECT_EQ(std::strncmp(r.name, c.prefix, std::strlen(c.prefix)), 0);
       EXPECT_TRUE(names.insert(r.name).second) << "twice";
       EXPECT_NE(r.includefile, files::none);
       EXPECT_NE(r.includefile, files::intrrupt);
@@ -385,7 +395,8 @@ unsigned ExpectedLength(std::uint16_t pc) {
 }
 
 // A walk over a full 64 KiB image of mixed bytes: every length follows the
-// length rules, every text fits, and no state changes on the way.
+// length rules, every text fits, the row InstructionRow gives is unknown
+// exactly when the text says so, and no state changes on the way.
 TEST_F(Formatter, WalksTheAddressSpace) {
   std::mt19937 random(88);  // fully specified, so the image is the same everywhere
   std::vector<unsigned char> bytes(0x10000);
@@ -401,6 +412,10 @@ TEST_F(Formatter, WalksTheAddressSpace) {
     ASSERT_EQ(std::uint16_t(next - pc), ExpectedLength(pc)) << str;
     ASSERT_LE(std::strlen(str), 5u + 19u) << str;
     ASSERT_EQ(std::strncmp(str + 4, "\t", 1), 0);
+    const std::string text = str + 5;
+    EXPECT_EQ(IsUnknownRow(InstructionRow(pc)),
+              text == "unknown opcode" || text == "CALL_OZ(UNKNOWN)" || text == "FPP(UNKNOWN)")
+        << text;
     seen.insert(getbyte(pc));
     pos += std::uint16_t(next - pc);
   }

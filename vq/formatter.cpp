@@ -20,14 +20,13 @@ constexpr std::size_t kOperandSize = 10;  // "L_1234", "$1234", "+127", "-128"
 
 std::uint16_t Next(std::uint16_t pc, int n) { return static_cast<std::uint16_t>(pc + n); }
 
-// Row of a system call table for code c: the row that covers c, or the
-// table's last row, the fall-back, when c is outside first..last or not on
-// the table's step.
-template <std::size_t N>
-const opcode* CallRow(const opcode (&table)[N], unsigned c, unsigned first, unsigned last,
-                      unsigned step) {
-  if (c < first || c > last || (c - first) % step != 0) return &table[N - 1];
-  return &table[(c - first) / step];
+// Row of a system call table for code c: the row whose code is c, or the
+// fall-back when c is not on the table's step from its first code or lies
+// beyond its last row.
+const opcode* CallRow(const CallTable& table, unsigned c) {
+  if (c < table.first || (c - table.first) % table.step != 0) return &table.fallback();
+  const unsigned row = (c - table.first) / table.step;
+  return row < unsigned(table.size - 1) ? &table.rows[row] : &table.fallback();
 }
 
 // The row for the instruction at pc. pc is left at the first operand byte;
@@ -57,17 +56,17 @@ const opcode* SelectRow(std::uint16_t& pc) {
     case 0xDF: {  // RST 18h: floating-point call
       const std::uint8_t c = getbyte(pc);
       pc = Next(pc, 1);
-      return CallRow(fpp, c, 0x21, 0xA2, 3);
+      return CallRow(kFppCalls, c);
     }
     case 0xE7: {  // RST 20h: operating-system call
       const std::uint8_t c = getbyte(pc);
       pc = Next(pc, 1);
-      if (c != 0x06 && c != 0x09 && c != 0x0C) return CallRow(os1, c, 0x21, 0x8D, 3);
+      if (c != 0x06 && c != 0x09 && c != 0x0C) return CallRow(kOs1Calls, c);
       const std::uint8_t c2 = getbyte(pc);
       pc = Next(pc, 1);
-      if (c == 0x06) return CallRow(os2, c2, 0xCA, 0xFE, 2);
-      if (c == 0x09) return CallRow(gn, c2, 0x06, 0x78, 2);
-      return CallRow(dc, c2, 0x06, 0x24, 2);
+      if (c == 0x06) return CallRow(kOs2Calls, c2);
+      if (c == 0x09) return CallRow(kGnCalls, c2);
+      return CallRow(kDcCalls, c2);
     }
     default:
       return &mn[first];
@@ -132,6 +131,8 @@ std::uint16_t Fill(char (&tmpstr)[kTmpSize], const opcode& row, std::uint16_t pc
 }
 
 }  // namespace
+
+const opcode& InstructionRow(std::uint16_t pc) { return *SelectRow(pc); }
 
 std::uint16_t Disassemble(char* str, std::uint16_t pc, truefalse dispaddr) {
   const std::uint16_t start = pc;

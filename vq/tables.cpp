@@ -3,10 +3,14 @@
 //
 // A row's name is the output template the formatter fills: the mnemonic is
 // left-justified in a seven-column field, then the operands without blanks.
-// Every hole of a Z80 page points at the one text undocumented, with args 0.
+// Every hole of a Z80 page points at the one text undocumented, with args 0;
+// the fall-back row of every system call table at unknownozcall or
+// unknownfppcall.
 #include "vq/vq.h"
 
 const char undocumented[15] = "unknown opcode";
+const char unknownozcall[17] = "CALL_OZ(UNKNOWN)";
+const char unknownfppcall[13] = "FPP(UNKNOWN)";
 
 // Indexed by files; several texts are the definition files' short names.
 const char* const gIncludeFiles[kIncludeGroups] = {
@@ -1896,7 +1900,7 @@ const opcode os1[38] = {
   /* 87 */ {"CALL_OZ(OS_DOR)",      0, files::dor},
   /* 8A */ {"CALL_OZ(OS_FC)",       0, files::memory},
   /* 8D */ {"CALL_OZ(OS_SI)",       0, files::serinterface},
-  /* ?? */ {"CALL_OZ(UNKNOWN)",     0, files::none},
+  /* ?? */ {unknownozcall,          0, files::none},
 };
 
 // RST 20h, 06h, code: row r is code CAh + 2r.
@@ -1928,7 +1932,7 @@ const opcode os2[28] = {
   /* 06 FA */ {"CALL_OZ(OS_ENT)",      0, files::director},
   /* 06 FC */ {"CALL_OZ(OS_POLL)",     0, files::director},
   /* 06 FE */ {"CALL_OZ(OS_DOM)",      0, files::director},
-  /* 06 ?? */ {"CALL_OZ(UNKNOWN)",     0, files::none},
+  /* 06 ?? */ {unknownozcall,          0, files::none},
 };
 
 // RST 20h, 09h, code: row r is code 06h + 2r.
@@ -1991,7 +1995,7 @@ const opcode gn[59] = {
   /* 09 74 */ {"CALL_OZ(GN_D16)",      0, files::integer},
   /* 09 76 */ {"CALL_OZ(GN_M24)",      0, files::integer},
   /* 09 78 */ {"CALL_OZ(GN_D24)",      0, files::integer},
-  /* 09 ?? */ {"CALL_OZ(UNKNOWN)",     0, files::none},
+  /* 09 ?? */ {unknownozcall,          0, files::none},
 };
 
 // RST 20h, 0Ch, code: row r is code 06h + 2r.
@@ -2012,7 +2016,7 @@ const opcode dc[17] = {
   /* 0C 20 */ {"CALL_OZ(DC_GEN)",      0, files::director},
   /* 0C 22 */ {"CALL_OZ(DC_POL)",      0, files::director},
   /* 0C 24 */ {"CALL_OZ(DC_SCN)",      0, files::director},
-  /* 0C ?? */ {"CALL_OZ(UNKNOWN)",     0, files::none},
+  /* 0C ?? */ {unknownozcall,          0, files::none},
 };
 
 // RST 18h, code: row r is code 21h + 3r.
@@ -2061,5 +2065,5 @@ const opcode fpp[45] = {
   /* 9C */ {"FPP(FP_CMP)",          0, files::floatp},
   /* 9F */ {"FPP(FP_NEG)",          0, files::floatp},
   /* A2 */ {"FPP(FP_BAS)",          0, files::floatp},
-  /* ?? */ {"FPP(UNKNOWN)",         0, files::none},
+  /* ?? */ {unknownfppcall,         0, files::none},
 };

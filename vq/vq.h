@@ -5,6 +5,7 @@
 #define CORVANE_VQ_VQ_H
 
 #include <cstdint>
+#include <iterator>
 
 #include "base/base.h"
 
@@ -32,7 +33,13 @@ struct opcode {
   files includefile;
 };
 
-extern const char undocumented[15];  // "unknown opcode", the text of every hole
+// The texts of the rows that name no instruction: undocumented is the text
+// of every hole of a Z80 page, the other two the texts of the fall-back rows
+// of the system call tables. Such a row is known by its name pointing at one
+// of them (IsUnknownRow), never by comparing text.
+extern const char undocumented[15];       // "unknown opcode"
+extern const char unknownozcall[17];      // "CALL_OZ(UNKNOWN)"
+extern const char unknownfppcall[13];     // "FPP(UNKNOWN)"
 
 extern const opcode mn[256];
 extern const opcode cb[256];
@@ -47,6 +54,28 @@ extern const opcode gn[59];
 extern const opcode dc[17];
 extern const opcode fpp[45];
 
+// True for a row that names no instruction: a hole of a Z80 page or the
+// fall-back row of a system call table.
+inline bool IsUnknownRow(const opcode& row) {
+  return row.name == undocumented || row.name == unknownozcall || row.name == unknownfppcall;
+}
+
+// A system call table as data: row r stands for code first + step * r, and
+// the last row is the fall-back for a code that no other row covers. The
+// formatter and the flow parser each pick rows from these by their own rule.
+struct CallTable {
+  const opcode* rows;
+  int size;            // rows, the fall-back included
+  std::uint8_t first;  // code of row 0
+  std::uint8_t step;   // from one row's code to the next
+  const opcode& fallback() const { return rows[size - 1]; }
+};
+inline constexpr CallTable kOs1Calls{os1, int(std::size(os1)), 0x21, 3};  // RST 20h, c
+inline constexpr CallTable kOs2Calls{os2, int(std::size(os2)), 0xCA, 2};  // RST 20h, 06h, c2
+inline constexpr CallTable kGnCalls{gn, int(std::size(gn)), 0x06, 2};     // RST 20h, 09h, c2
+inline constexpr CallTable kDcCalls{dc, int(std::size(dc)), 0x06, 2};     // RST 20h, 0Ch, c2
+inline constexpr CallTable kFppCalls{fpp, int(std::size(fpp)), 0x21, 3};  // RST 18h, c
+
 extern const char* const gIncludeFiles[kIncludeGroups];
 extern truefalse gIncludeList[kIncludeGroups];
 
@@ -59,5 +88,8 @@ constexpr int kDisassembleSize = 64;
 // through getbyte and the reference trees, and changes no state. Returns the
 // address of the next instruction, modulo 65536.
 std::uint16_t Disassemble(char* str, std::uint16_t pc, truefalse dispaddr);
+
+// The table row Disassemble renders for the instruction at pc.
+const opcode& InstructionRow(std::uint16_t pc);
 
 #endif
