@@ -7,7 +7,8 @@ of the generated routines, a block of text, the bundled example program at
 C000h, and a few void bytes at the end. A single parse from 0000h reaches
 all generated code; the table and the text are classified by hand.
 
-Writes the image and prints the addresses the benchmark's session needs.
+Writes the image (and, given a second name, the ROM-like image) and prints
+the addresses the benchmark's sessions need.
 """
 import json
 import sys
@@ -157,10 +158,27 @@ def build(example):
     }
 
 
+def rom_like(image, info):
+    """The ROM-like image: the same code, but only the bundled example is
+    reachable (0000h jumps to its entry vector); the call list of the main
+    routine, the address table and the text are gone, so the generated
+    routines are real code that no trace reaches and that is written as byte
+    rows. The freed bytes are RET, so the restarts return at once."""
+    rom = bytearray(image)
+    ex = info["example"]
+    rom[0:0x0C00] = bytes([0xC9]) * 0x0C00
+    table = info["table"][0]
+    rom[table:ex] = bytes([0xC9]) * (ex - table)
+    rom[0:3] = bytes([0xC3, ex & 0xFF, ex >> 8])
+    return rom
+
+
 def main():
     example = open(sys.argv[1], "rb").read()
     image, info = build(example)
     open(sys.argv[2], "wb").write(image)
+    if len(sys.argv) > 3:
+        open(sys.argv[3], "wb").write(rom_like(image, info))
     print(json.dumps(info))
 
 

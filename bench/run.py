@@ -1,18 +1,29 @@
 #!/usr/bin/env python3
-"""Times Corvane on a 64 KiB code image against independent disassemblers.
+"""Measures Corvane on 64 KiB code images, side by side with independent
+disassemblers, and how its cost grows with the size of the work.
 
-Usage: bench/run.py CORVANE_BINARY [RUNS]
+Usage: bench/run.py CORVANE_BINARY [RUNS] [--no-growth] [--growth-only]
+                    [--growth-scale K]
 
-Measures, each over RUNS runs (median and spread, peak resident memory):
-  (a) a full scripted analysis: parse from the entry points, classify the
-      table and the text by hand, write out.asm, quit;
-  (b) writing out.asm for the unanalysed image (all void, byte rows);
-  (c) saving the analysis to "collect" and restoring it;
-and, on the same image, dz80 (tracing, with labels), z80dasm (with labels)
-and binutils' objdump for the z80, printing the ratio Corvane (a) / peer.
+Image cases, each over RUNS runs (median time, instruction count when
+valgrind is installed, peak resident memory):
+  analyse  the benchmark image: a full scripted analysis (parse from the
+           entry points, classify the table and the text by hand), G, Q;
+  rom      a ROM-like image: the same real code, of which only the bundled
+           example is reachable from 0000h, parsed from there, so that nearly
+           all of it is written as byte rows; G, Q;
+  void     G of the unanalysed benchmark image (all byte rows);
+  restore  the analysis of "analyse" saved to "collect", restored, Q.
+Each peer runs on both images, paired run by run with Corvane's case on the
+same image so that a ratio is taken under the same load of the machine.
+
+Growth cases, each at four sizes (the largest is 8 times the smallest),
+with the cost per item: the instructions (or, without valgrind, the time)
+above the same session with no items, divided by the number of items.
 """
 import json
 import os
+import re
 import shutil
 import statistics
 import subprocess
@@ -23,10 +34,11 @@ import time
 TIME = "/usr/bin/time"
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
+MIB = 1024
 
 
 def run_once(argv, cwd, stdin_path=None):
-    """Runs argv once; returns (seconds, peak KiB).
+    """Runs argv once; returns (seconds, peak KiB, output).
 
     The peak resident memory is read by GNU time, which starts the program
     from its own small process: a child forked from this Python interpreter
@@ -35,37 +47,52 @@ def run_once(argv, cwd, stdin_path=None):
     stdin = open(stdin_path, "rb") if stdin_path else subprocess.DEVNULL
     with tempfile.NamedTemporaryFile("r") as peak:
         start = time.perf_counter()
-        status = subprocess.call([TIME, "-f", "%M", "-o", peak.name] + argv, cwd=cwd,
-                                 stdin=stdin, stdout=subprocess.DEVNULL,
-                                 stderr=subprocess.DEVNULL)
+        proc = subprocess.run([TIME, "-f", "%M", "-o", peak.name] + argv, cwd=cwd,
+                              stdin=stdin, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         elapsed = time.perf_counter() - start
         kib = int(peak.read().split()[-1])
     if stdin_path:
         stdin.close()
-    if status != 0:
-        raise SystemExit(f"{argv[0]} failed with status {status}")
-    return elapsed, kib
+    if proc.returncode != 0:
+        raise SystemExit(f"{argv[0]} failed with status {proc.returncode}")
+    return elapsed, kib, proc.stdout
 
 
-def measure(name, argv, cwd, runs, stdin_path=None, prepare=None):
-    times, peaks = [], []
-    for _ in range(runs):
-        if prepare:
-            prepare()
-        t, kib = run_once(argv, cwd, stdin_path)
-        times.append(t)
-        peaks.append(kib)
-    med = statistics.median(times)
-    print(f"{name:<34} median {med * 1000:8.2f} ms   min {min(times) * 1000:8.2f}"
-          f"   max {max(times) * 1000:8.2f}   peak {max(peaks) / 1024:6.2f} MiB")
-    return med, max(peaks)
+def instructions(argv, cwd, stdin_path=None):
+    """Instructions executed by argv (callgrind), or None without valgrind."""
+    if not shutil.which("valgrind"):
+        return None
+    with tempfile.NamedTemporaryFile("r", suffix=".cg", dir=cwd) as out:
+        stdin = open(stdin_path, "rb") if stdin_path else subprocess.DEVNULL
+        subprocess.run(["valgrind", "--tool=callgrind", f"--callgrind-out-file={out.name}"] + argv,
+                       cwd=cwd, stdin=stdin, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       check=True)
+        if stdin_path:
+            stdin.close()
+        for line in out.read().splitlines():
+            if line.startswith("summary:") or line.startswith("totals:"):
+                return int(line.split()[1])
+    return None
 
 
-def session(info):
+def fmt_ir(n):
+    if n is None:
+        return "      -"
+    return f"{n / 1e6:8.2f} M" if n < 1e10 else f"{n / 1e9:8.2f} G"
+
+
+def write_lines(path, lines, tail=""):
+    with open(path, "w", newline="") as f:
+        f.write("\n".join(lines) + "\n" + tail)
+
+
+# --- The image cases ------------------------------------------------------------
+
+def analysis_steps(info):
     t0, t1 = info["table"]
     s0, s1 = info["text"]
     ex = info["example"]
-    lines = [
+    return [
         "image.bin", "0",
         "P", "P", f"{info['main']:X}",
         "P", "J", f"{ex:X}",
@@ -76,86 +103,277 @@ def session(info):
         "D", "S", f"{ex + 0xC0:X}", f"{ex + 0xD5:X}",
         "D", "S", f"{ex + 0xD6:X}", f"{ex + 0xDB:X}",
     ]
-    return lines
 
 
-def main():
-    if not os.access(TIME, os.X_OK):
-        raise SystemExit("GNU time is needed to read the peak memory (Debian package time)")
-    corvane = os.path.abspath(sys.argv[1])
-    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 15
-    work = tempfile.mkdtemp(prefix="corvane-bench-")
-    try:
-        image = os.path.join(work, "image.bin")
-        info = json.loads(subprocess.check_output(
-            [sys.executable, os.path.join(HERE, "makeimage.py"),
-             os.path.join(ROOT, "examples", "hello.bin"), image]))
-        steps = session(info)
-        scripts = {
-            "analyse": steps + ["G", "Q"],
-            "void": ["image.bin", "0", "G", "Q"],
-            "save": steps + ["C", "Q"],
-            "restore": ["C", "R", "Q"],
-        }
-        for name, lines in scripts.items():
-            with open(os.path.join(work, name + ".in"), "w") as f:
-                f.write("\n".join(lines) + "\n")
-        collect = os.path.join(work, "collect")
+def rom_steps(info):
+    ex = info["example"]
+    return [
+        "rom.bin", "0",
+        "P", "P", "0",
+        "P", "A", f"{ex + 0x90:X}", f"{ex + 0x97:X}",
+    ]
 
-        def no_collect():
-            if os.path.exists(collect):
-                os.remove(collect)
 
-        print(f"Image: 64 KiB, {info['routines']} generated routines, runs: {runs}")
-        _, a_mem = measure("(a) full analysis + G + Q", [corvane], work, runs,
-                           os.path.join(work, "analyse.in"), no_collect)
-        measure("(b) G of the unanalysed image", [corvane], work, runs,
-                os.path.join(work, "void.in"), no_collect)
-        no_collect()
-        run_once([corvane], work, os.path.join(work, "save.in"))
-        kept = open(collect, "rb").read()
+class Case:
+    def __init__(self, name, title, image, script, prepare=None):
+        self.name, self.title, self.image = name, title, image
+        self.script, self.prepare = script, prepare
+        self.time = self.peak = self.ir = None
 
-        def keep_collect():
-            with open(collect, "wb") as f:
-                f.write(kept)
 
-        measure("(c) restore + C + R + Q", [corvane], work, runs,
-                os.path.join(work, "restore.in"), keep_collect)
-        no_collect()
+def measure_case(case, corvane, work, runs):
+    times, peaks = [], []
+    for _ in range(runs):
+        case.prepare()
+        t, kib, _ = run_once([corvane], work, case.script)
+        times.append(t)
+        peaks.append(kib)
+    case.prepare()
+    case.ir = instructions([corvane], work, case.script)
+    case.time, case.peak = statistics.median(times), max(peaks)
+    print(f"{case.title:<40} {case.time * 1000:8.2f} ms  {fmt_ir(case.ir)}"
+          f"  {case.peak / MIB:6.2f} MiB  (min {min(times) * 1000:.2f}, max {max(times) * 1000:.2f} ms)")
 
-        peers = []
-        if shutil.which("dz80"):
-            dz = os.path.join(work, "peer.bin")
-            shutil.copy(image, dz)
-            peers.append(("dz80 -t (trace, labels)", ["dz80", "-t", "-b", "peer.bin"]))
-        if shutil.which("z80dasm"):
-            peers.append(("z80dasm -l (labels)", ["z80dasm", "-l", "-g", "0", "-o", "z.asm",
-                                                  "image.bin"]))
-        if shutil.which("z80-unknown-coff-objdump"):
-            peers.append(("objdump -m z80", ["z80-unknown-coff-objdump", "-D", "-b", "binary",
-                                             "-m", "z80", "image.bin"]))
-        print()
-        # Each peer runs in turn with the full analysis, run by run, so that
-        # the ratio of a pair is taken under the same load of the machine.
-        analyse = os.path.join(work, "analyse.in")
-        for name, argv in peers:
+
+def peer_table(image):
+    """The installed peers with their command lines for one image. dz80
+    writes its output beside its input, so it gets a copy of its own."""
+    peers = []
+    if shutil.which("dz80"):
+        peers.append(("dz80 -t", ["dz80", "-t", "-b", "peer-" + image]))
+    if shutil.which("z80dasm"):
+        peers.append(("z80dasm -l", ["z80dasm", "-l", "-g", "0", "-o", "z.asm", image]))
+    if shutil.which("z80-unknown-coff-objdump"):
+        peers.append(("objdump -m z80", ["z80-unknown-coff-objdump", "-D", "-b", "binary",
+                                         "-m", "z80", image]))
+    return peers
+
+
+def peer_note(name, output):
+    if name.startswith("dz80"):
+        if b"trace stack overflow" in output:
+            return ("reported \"trace stack overflow\" and fell back to a plain disassembly "
+                    "of the whole image: not a traced run")
+        return "traced the code from its entry and disassembled it with labels"
+    if name.startswith("z80dasm"):
+        return "disassembled the whole image as code, with labels (no tracing, no data)"
+    return "disassembled the whole image as code (no labels, no tracing, no data)"
+
+
+def compare_peers(cases, corvane, work, runs):
+    if not peer_table("image.bin"):
+        print("No peer is installed (Debian packages d52, z80dasm, binutils-z80).")
+        return
+    print()
+    print("Peers on the same image, each run paired with Corvane's case "
+          "(ratio = Corvane time / peer time):")
+    for case in cases:
+        for pname, argv in peer_table(case.image):
+            _, _, out = run_once(argv, work)
+            ir = instructions(argv, work)
+            print(f"  {pname} on {case.image}: {peer_note(pname, out)}")
             ratios, times, peaks = [], [], []
             for _ in range(runs):
-                no_collect()
-                ours, _ = run_once([corvane], work, analyse)
-                theirs, kib = run_once(argv, work)
+                case.prepare()
+                ours, _, _ = run_once([corvane], work, case.script)
+                theirs, kib, _ = run_once(argv, work)
                 ratios.append(ours / theirs)
                 times.append(theirs)
                 peaks.append(kib)
-            print(f"{name:<34} median {statistics.median(times) * 1000:8.2f} ms   min "
-                  f"{min(times) * 1000:8.2f}   max {max(times) * 1000:8.2f}   peak "
-                  f"{max(peaks) / 1024:6.2f} MiB")
-            print(f"{'':<34} ratio Corvane (a) / peer: median {statistics.median(ratios):5.2f}"
-                  f"   min {min(ratios):5.2f}   max {max(ratios):5.2f}")
-        print()
-        print(f"Peak memory of the full analysis: {a_mem / 1024:.2f} MiB (goal: under 8 MiB)")
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
+            ir_ratio = f"{case.ir / ir:5.2f}" if ir and case.ir else "    -"
+            print(f"    vs ({case.name[0]}) peer {statistics.median(times) * 1000:8.2f} ms "
+                  f"{fmt_ir(ir)} {max(peaks) / MIB:6.2f} MiB   time ratio median "
+                  f"{statistics.median(ratios):5.2f} (min {min(ratios):4.2f}, max {max(ratios):4.2f})"
+                  f"   instruction ratio {ir_ratio}")
+
+
+def image_cases(corvane, work, runs):
+    image = os.path.join(work, "image.bin")
+    rom = os.path.join(work, "rom.bin")
+    info = json.loads(subprocess.check_output(
+        [sys.executable, os.path.join(HERE, "makeimage.py"),
+         os.path.join(ROOT, "examples", "hello.bin"), image, rom]))
+    for name in ("image.bin", "rom.bin"):
+        shutil.copy(os.path.join(work, name), os.path.join(work, "peer-" + name))
+    collect = os.path.join(work, "collect")
+
+    def no_collect():
+        if os.path.exists(collect):
+            os.remove(collect)
+
+    scripts = {
+        "analyse": analysis_steps(info) + ["G", "Q"],
+        "rom": rom_steps(info) + ["G", "Q"],
+        "void": ["image.bin", "0", "G", "Q"],
+        "save": analysis_steps(info) + ["C", "Q"],
+        "restore": ["Q"],
+    }
+    for name, lines in scripts.items():
+        write_lines(os.path.join(work, name + ".in"), lines)
+    no_collect()
+    run_once([corvane], work, os.path.join(work, "save.in"))
+    kept = open(collect, "rb").read()
+
+    def keep_collect():
+        with open(collect, "wb") as f:
+            f.write(kept)
+
+    cases = [
+        Case("analyse", "(a) full analysis + G, benchmark image", "image.bin",
+             os.path.join(work, "analyse.in"), no_collect),
+        Case("rom", "(r) ROM-like image: parse from 0 + G", "rom.bin",
+             os.path.join(work, "rom.in"), no_collect),
+        Case("void", "(b) G of the unanalysed image", "image.bin",
+             os.path.join(work, "void.in"), no_collect),
+        Case("restore", "(c) restore of (a)'s collect + Q", "image.bin",
+             os.path.join(work, "restore.in"), keep_collect),
+    ]
+    print(f"Image: 64 KiB, {info['routines']} generated routines, runs: {runs}")
+    print(f"{'case':<40} {'median':>11}  {'instr.':>10}  {'peak':>10}")
+    for case in cases:
+        measure_case(case, corvane, work, runs)
+    compare_peers(cases[:2], corvane, work, runs)
+    no_collect()
+    return cases
+
+
+# --- The growth cases -----------------------------------------------------------
+
+def collect_text(name, areas):
+    """A collect file of the given local areas and nothing else."""
+    out = ["; File:", "{" + name + "}", "", "; Local Areas:", "{"]
+    for i in range(0, len(areas), 4):
+        out.append(", ".join(f"(${s:04X}, ${e:04X} {k})" for s, e, k in areas[i:i + 4]))
+    out += ["}", "", "; External Areas:", "{", "}", ""]
+    for heading in ("Local Label References", "External Label References",
+                    "Local Data References", "External Data References"):
+        out += [f"; {heading}:", "{", "}", ""]
+    out += ["; Include files referenced in code:", "{"]
+    out += ["\t0 ; 'x.def'"] * 20
+    out += ["}", ""]
+    return "\r\n".join(out)
+
+
+def growth_restore(work, n):
+    """Restore of a collect file with n alternating areas over 64 KiB."""
+    with open(os.path.join(work, "image.bin"), "wb") as f:
+        f.write(bytes(0x10000))
+    size = 0x10000 // max(n, 1)
+    areas = [(i * size, i * size + size - 1, "program" if i % 2 == 0 else "void") for i in range(n)]
+    with open(os.path.join(work, "collect"), "w", newline="") as f:
+        f.write(collect_text("image.bin", areas))
+    write_lines(os.path.join(work, "in"), ["Q"])
+
+
+def growth_define(work, n):
+    """n D commands, each one byte of program code, spread over 64 KiB."""
+    with open(os.path.join(work, "image.bin"), "wb") as f:
+        f.write(bytes(0x10000))
+    step = 0x10000 // max(n, 1)
+    lines = ["image.bin", "0"]
+    for i in range(n):
+        lines += ["D", "P", f"{i * step:X}", f"{i * step:X}"]
+    write_lines(os.path.join(work, "in"), lines + ["Q"])
+
+
+def growth_table(work, n):
+    """P then A over a table of n entries, each to a one-byte routine (RET)."""
+    image = bytearray(0x10000)
+    step = 0x8000 // max(n, 1)
+    for i in range(n):
+        image[i * step] = 0xC9
+        image[0x8000 + 2 * i] = (i * step) & 0xFF
+        image[0x8000 + 2 * i + 1] = (i * step) >> 8
+    with open(os.path.join(work, "image.bin"), "wb") as f:
+        f.write(image)
+    lines = ["image.bin", "0"]
+    if n:
+        lines += ["P", "A", "8000", f"{0x8000 + 2 * n - 1:X}"]
+    write_lines(os.path.join(work, "in"), lines + ["Q"])
+
+
+def growth_find(work, n):
+    """F with n matches; each match's memory view is left with ESC."""
+    image = bytearray(0x10000)
+    step = 0x10000 // max(n, 1)
+    for i in range(n):
+        image[i * step] = 0xAA
+    with open(os.path.join(work, "image.bin"), "wb") as f:
+        f.write(image)
+    write_lines(os.path.join(work, "in"), ["image.bin", "0", "F", "AA", "0"], "\x1b" * n + "Q\n")
+
+
+GROWTH = [
+    ("restore of a collect with N alternating areas", growth_restore, [8192, 16384, 32768, 65536]),
+    ("N D commands in one session", growth_define, [4000, 8000, 16000, 32000]),
+    ("P then A over an N-entry table", growth_table, [2000, 4000, 8000, 16000]),
+    ("F with N matches", growth_find, [8192, 16384, 32768, 65536]),
+]
+
+
+def growth_cases(corvane, scale):
+    use_ir = shutil.which("valgrind") is not None
+    unit = "instructions" if use_ir else "ns"
+    print()
+    print(f"Growth: cost per item ({unit} above the same session with no items, per item);"
+          f" the last column is largest / smallest (goal: at most 1.5)")
+    results = []
+    for title, make, sizes in GROWTH:
+        sizes = [max(1, s // scale) for s in sizes]
+        costs, peaks, totals = [], [], []
+        base = None
+        for n in [0] + sizes:
+            work = tempfile.mkdtemp(prefix="corvane-growth-")
+            try:
+                make(work, n)
+                inp = os.path.join(work, "in")
+                t, kib, _ = run_once([corvane], work, inp)
+                if use_ir:
+                    value = instructions([corvane], work, inp)
+                else:
+                    value = t * 1e9
+            finally:
+                shutil.rmtree(work, ignore_errors=True)
+            if n == 0:
+                base = value
+                continue
+            totals.append(value)
+            costs.append((value - base) / n)
+            peaks.append(kib)
+        ratio = costs[-1] / costs[0] if costs[0] > 0 else float("inf")
+        cells = "  ".join(f"{n:>6}: {c:10.0f}" for n, c in zip(sizes, costs))
+        print(f"  {title:<47} {cells}   x{ratio:5.2f}")
+        print(f"  {'':<47} largest: {fmt_ir(totals[-1]) if use_ir else f'{totals[-1] / 1e6:.1f} ms'}"
+              f" in all, peak {max(peaks) / MIB:.2f} MiB")
+        results.append((title, sizes, costs, ratio, max(peaks)))
+    return results
+
+
+def main():
+    args = [a for a in sys.argv[1:] if not a.startswith("--")]
+    flags = [a for a in sys.argv[1:] if a.startswith("--")]
+    if not os.access(TIME, os.X_OK):
+        raise SystemExit("GNU time is needed to read the peak memory (Debian package time)")
+    corvane = os.path.abspath(args[0])
+    runs = int(args[1]) if len(args) > 1 else 15
+    scale = 1
+    for f in flags:
+        m = re.match(r"--growth-scale=(\d+)$", f)
+        if m:
+            scale = int(m.group(1))
+    if not shutil.which("valgrind"):
+        print("valgrind is not installed: no instruction counts; growth is timed instead.")
+    peaks = []
+    if "--growth-only" not in flags:
+        work = tempfile.mkdtemp(prefix="corvane-bench-")
+        try:
+            peaks += [c.peak for c in image_cases(corvane, work, runs)]
+        finally:
+            shutil.rmtree(work, ignore_errors=True)
+    if "--no-growth" not in flags:
+        peaks += [r[4] for r in growth_cases(corvane, scale)]
+    print()
+    print(f"Largest peak memory of all cases: {max(peaks) / MIB:.2f} MiB (goal: under 8 MiB)")
 
 
 if __name__ == "__main__":
