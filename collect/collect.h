@@ -19,7 +19,13 @@ extern std::FILE* collect;
 // The C command: writes "collect" in the current directory. The text goes
 // to a temporary file first, which replaces "collect" only when it was
 // written and closed without error; otherwise "collect" stays as it was.
-void GenCollectFile();
+// True when the analysis is now saved.
+bool GenCollectFile();
+
+// Writes the analysis in the same format, in the same safe way, to the
+// file name, printing nothing; true on success. The rescue file is written
+// so.
+bool WriteCollectTo(const char* name);
 
 // Restores the analysis from "collect" into the (empty) analysis state and
 // opens the code file it names. Prints its own messages.

@@ -1,16 +1,12 @@
 // The collect file writer.
 //
 // The file is written in binary with CR LF line ends spelled out in the
-// formats below. It goes to a temporary file in the current directory that
-// is renamed over "collect" only once every byte is on disk, so a failed
-// save never costs the previous one.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+// formats below. It goes to a temporary file beside the target that is
+// renamed over it only once every byte is on disk (base/safefile.h), so a
+// failed save never costs the previous one.
 #include <cstdio>
-#include <cstdlib>
 
+#include "base/safefile.h"
 #include "collect/collect.h"
 #include "codeimage/codeimage.h"
 #include "refs/refs.h"
@@ -51,7 +47,6 @@ const char kGroupOff[] = "\t0 ; '%s.def'\r\n";
 const char kIncludeClose[] = "}\r\n\r\n";
 
 const char kCollectName[] = "collect";
-const char kTempTemplate[] = "collect.XXXXXX";
 const char kMsgCannotCreate[] = "Couldn't create collect file.\n";
 const char kMsgCreating[] = "Creating Collect file...\n";
 const char kMsgCreated[] = "Collect file created.\n";
@@ -87,48 +82,34 @@ void WriteBlocks() {
   ListIncludeFiles();
 }
 
-// The temporary file gets the permissions a newly created "collect" would.
-void SetNewFileMode(int fd) {
-  mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
-}
-
-// Flushes, syncs and closes `collect`; true when all of it succeeded and no
-// write before failed.
-bool FinishCollect() {
-  bool ok = !std::ferror(collect) && std::fflush(collect) == 0 && fsync(fileno(collect)) == 0;
-  if (std::fclose(collect) != 0) ok = false;
+// Writes the analysis into out; true when it is now in place.
+bool WriteAndCommit(SafeFile& out) {
+  collect = out.Stream();
+  WriteBlocks();
   collect = nullptr;
-  return ok;
+  return out.Commit();
 }
 
 }  // namespace
 
-void GenCollectFile() {
-  char tempname[sizeof kTempTemplate];
-  std::snprintf(tempname, sizeof tempname, "%s", kTempTemplate);
-  int fd = mkstemp(tempname);
-  if (fd < 0) {
+bool GenCollectFile() {
+  SafeFile out(kCollectName);
+  if (!out.Open()) {
     std::printf("%s", kMsgCannotCreate);
-    return;
-  }
-  SetNewFileMode(fd);
-  collect = fdopen(fd, "wb");
-  if (!collect) {
-    close(fd);
-    std::remove(tempname);
-    std::printf("%s", kMsgCannotCreate);
-    return;
+    return false;
   }
   std::printf("%s", kMsgCreating);
-  WriteBlocks();
-  if (!FinishCollect() || std::rename(tempname, kCollectName) != 0) {
-    std::remove(tempname);
+  if (!WriteAndCommit(out)) {
     std::printf("%s", kMsgCannotCreate);
-    return;
+    return false;
   }
   std::printf("%s", kMsgCreated);
+  return true;
+}
+
+bool WriteCollectTo(const char* name) {
+  SafeFile out(name);
+  return out.Open() && WriteAndCommit(out);
 }
 
 void ListAreas(const area* currarea) {

@@ -16,7 +16,7 @@ namespace genasm {
 // --- Console lines -----------------------------------------------------------
 constexpr char kMsgGenerating[] = "Generating assembler source...\n";
 constexpr char kMsgCannotOpen[] = "Couldn't open assembler output file.\n";
-constexpr char kMsgCannotWrite[] = "Couldn't write assembler output file: out.asm is incomplete.\n";
+constexpr char kMsgCannotWrite[] = "Couldn't write assembler output file; out.asm is unchanged.\n";
 constexpr char kMsgCompleted[] = "Assembler Source Generation completed.\n";
 
 constexpr char kOutFileName[] = "out.asm";

@@ -7,6 +7,7 @@
 
 #include "areas/areas.h"
 #include "avltree/avltree.h"
+#include "base/safefile.h"
 #include "genasm/asmtext.h"
 #include "codeimage/codeimage.h"
 #include "refs/refs.h"
@@ -128,11 +129,15 @@ void Z80Asm(std::uint16_t start, std::uint16_t endarea) {
 
 void VQpass2() {
   std::fputs(kMsgGenerating, stdout);
-  asmfile = std::fopen(kOutFileName, "wb");
-  if (!asmfile) {
+  // Written beside out.asm and renamed over it once complete: a failed G
+  // leaves the previous out.asm as it was, and a link named out.asm is
+  // replaced, not written through.
+  SafeFile out(kOutFileName);
+  if (!out.Open()) {
     std::fputs(kMsgCannotOpen, stdout);
     return;
   }
+  asmfile = out.Stream();
   ResetNames();
 
   Emit(kModuleLine);
@@ -144,8 +149,6 @@ void VQpass2() {
   WriteEquates();
 
   FlushOut();
-  const bool written = !std::ferror(asmfile);
-  const bool closed = std::fclose(asmfile) == 0;
   asmfile = nullptr;
-  std::fputs(written && closed ? kMsgCompleted : kMsgCannotWrite, stdout);
+  std::fputs(out.Commit() ? kMsgCompleted : kMsgCannotWrite, stdout);
 }

@@ -1,5 +1,6 @@
 // Corvane: an interactive disassembler for Z80 code of the Cambridge Z88.
 #include <cctype>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -171,6 +172,9 @@ int main() {
   // a key typed at once is never echoed.
   static char outbuf[1 << 16];
   std::setvbuf(stdout, outbuf, _IOFBF, sizeof outbuf);
+  // A file that may not grow any further (a size limit) fails its write,
+  // which the writers report, instead of ending the session.
+  std::signal(SIGXFSZ, SIG_IGN);
 
   gParseAddress = nullptr;
   gLabelRef = nullptr;

@@ -1,8 +1,12 @@
 // The source generator: "out.asm" byte for byte, from analyses built by hand.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -215,27 +219,81 @@ TEST(Genasm, UnreferencedExternalDataIsDeclared) {
 
 // --- Failures ------------------------------------------------------------------
 
+// Writes fail once a file would grow past limit bytes, as on a full disk;
+// the limit and the signal it raises are put back afterwards.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t limit) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit lower = saved_;
+    lower.rlim_cur = limit;
+    setrlimit(RLIMIT_FSIZE, &lower);
+    oldXfsz_ = signal(SIGXFSZ, SIG_IGN);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    signal(SIGXFSZ, oldXfsz_);
+  }
+
+ private:
+  rlimit saved_{};
+  void (*oldXfsz_)(int) = nullptr;
+};
+
+const char kNotWritten[] =
+    "Generating assembler source...\nCouldn't write assembler output file; out.asm is unchanged.\n";
+
+// Only out.asm and the code file are left in the directory: no temporary file.
+std::vector<std::string> DirNames(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 TEST(Genasm, OutputThatCannotBeCreated) {
   Analysis a(0xC000, {0xC9});
-  ASSERT_EQ(mkdir(a.file("out.asm").c_str(), 0755), 0);
+  ASSERT_EQ(chmod(a.dir().c_str(), 0500), 0);
+  if (access(a.dir().c_str(), W_OK) == 0) GTEST_SKIP() << "permissions do not hold for this user";
   EXPECT_EQ(a.Generate(), "Generating assembler source...\nCouldn't open assembler output file.\n");
+  chmod(a.dir().c_str(), 0700);
 }
 
-TEST(Genasm, FailedWriteIsReported) {
-  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+TEST(Genasm, ADirectoryNamedOutAsmStays) {
+  Analysis a(0xC000, {0xC9});
+  ASSERT_EQ(mkdir(a.file("out.asm").c_str(), 0755), 0);
+  EXPECT_EQ(a.Generate(), kNotWritten);
+  struct stat st;
+  ASSERT_EQ(stat(a.file("out.asm").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(DirNames(a.dir()), (std::vector<std::string>{"code.bin", "out.asm"}));
+}
+
+TEST(Genasm, FailedWriteLeavesThePreviousFileAndNoTemporaryFile) {
+  for (std::size_t codeSize : {std::size_t{0x40}, std::size_t{0x8000}}) {  // the second far more than one buffer
+    Analysis a(0x0000, Bytes(codeSize, 0x00));
+    WriteFile(a.file("out.asm"), "previous\r\n");
+    {
+      FileSizeLimit limit(200);
+      EXPECT_EQ(a.Generate(), kNotWritten);
+    }
+    EXPECT_EQ(ReadFile(a.file("out.asm")), "previous\r\n");
+    EXPECT_EQ(DirNames(a.dir()), (std::vector<std::string>{"code.bin", "out.asm"}));
+  }
+}
+
+TEST(Genasm, ALinkNamedOutAsmIsReplacedNotFollowed) {
   Analysis a(0xC000, kExampleCode);
   BuildExample(a);
-  ASSERT_EQ(symlink("/dev/full", a.file("out.asm").c_str()), 0);
-  EXPECT_EQ(a.Generate(),
-            "Generating assembler source...\nCouldn't write assembler output file: out.asm is incomplete.\n");
-}
-
-TEST(Genasm, FailedWriteOfALargeFileIsReported) {
-  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
-  Analysis a(0x0000, Bytes(0x8000, 0x00));  // far more than one stream buffer
-  ASSERT_EQ(symlink("/dev/full", a.file("out.asm").c_str()), 0);
-  EXPECT_EQ(a.Generate(),
-            "Generating assembler source...\nCouldn't write assembler output file: out.asm is incomplete.\n");
+  TempDir elsewhere;
+  WriteFile(elsewhere.file("target"), "keep\n");
+  ASSERT_EQ(symlink(elsewhere.file("target").c_str(), a.file("out.asm").c_str()), 0);
+  EXPECT_EQ(a.Generate(), kDone);
+  EXPECT_EQ(ReadFile(elsewhere.file("target")), "keep\n");
+  struct stat st;
+  ASSERT_EQ(lstat(a.file("out.asm").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_NE(ReadFile(a.file("out.asm")).find("ORG $C000"), std::string::npos);
 }
 
 }  // namespace

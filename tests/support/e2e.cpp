@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -58,16 +59,43 @@ std::string ExamplePath(const std::string& name) {
   return std::string(CORVANE_SOURCE_DIR) + "/examples/" + name;
 }
 
-RunResult RunCorvane(const std::string& dir, const std::string& input, int timeoutSeconds) {
+RunResult RunCorvane(const std::string& dir, const std::string& input, int timeoutSeconds,
+                     const RunOptions& options) {
   RunResult result;
   std::string inPath = dir + "/.stdin";
-  std::string outPath = dir + "/.stdout";
+  std::string outPath = options.stdoutPath.empty() ? dir + "/.stdout" : options.stdoutPath;
   WriteFile(inPath, input);
+  int closedPipe[2] = {-1, -1};
+  if (options.stdoutClosedPipe) {
+    if (pipe(closedPipe) != 0) throw std::runtime_error("pipe failed");
+    close(closedPipe[0]);  // before the program starts: its very first write fails
+  }
+  // Under a file size limit the output is read through a pipe, which the
+  // limit does not touch.
+  const bool capturePipe = options.fileSizeLimit >= 0 && options.stdoutPath.empty();
+  int capture[2] = {-1, -1};
+  if (capturePipe && pipe(capture) != 0) throw std::runtime_error("pipe failed");
   pid_t pid = fork();
   if (pid == 0) {
     int in = open(inPath.c_str(), O_RDONLY);
-    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int out;
+    if (options.stdoutClosedPipe) {
+      out = closedPipe[1];
+    } else if (capturePipe) {
+      close(capture[0]);
+      out = capture[1];
+    } else {
+      out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
     if (in < 0 || out < 0 || chdir(dir.c_str()) != 0) _exit(120);
+    if (options.fileSizeLimit >= 0) {
+      rlimit limit{};
+      getrlimit(RLIMIT_FSIZE, &limit);
+      limit.rlim_cur = static_cast<rlim_t>(options.fileSizeLimit);
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    signal(SIGPIPE, SIG_DFL);
+    signal(SIGXFSZ, SIG_DFL);
     dup2(in, 0);
     dup2(out, 1);
     close(in);
@@ -75,9 +103,20 @@ RunResult RunCorvane(const std::string& dir, const std::string& input, int timeo
     execl(CORVANE_BIN, "corvane", static_cast<char*>(nullptr));
     _exit(121);
   }
+  if (options.stdoutClosedPipe) close(closedPipe[1]);
+  if (capturePipe) {
+    close(capture[1]);
+    fcntl(capture[0], F_SETFL, O_NONBLOCK);
+  }
+  auto drain = [&] {
+    char buf[4096];
+    ssize_t n;
+    while (capturePipe && (n = read(capture[0], buf, sizeof buf)) > 0) result.out.append(buf, n);
+  };
   int status = 0;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
   for (;;) {
+    drain();
     pid_t r = waitpid(pid, &status, WNOHANG);
     if (r == pid) break;
     if (std::chrono::steady_clock::now() > deadline) {
@@ -88,10 +127,15 @@ RunResult RunCorvane(const std::string& dir, const std::string& input, int timeo
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
+  drain();
+  if (capturePipe) close(capture[0]);
   if (!result.timedOut && WIFEXITED(status)) result.status = WEXITSTATUS(status);
-  result.out = ReadFile(outPath);
+  if (!result.timedOut && WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   unlink(inPath.c_str());
-  unlink(outPath.c_str());
+  if (options.stdoutPath.empty() && !options.stdoutClosedPipe && !capturePipe) {
+    result.out = ReadFile(outPath);
+    unlink(outPath.c_str());
+  }
   return result;
 }
 

@@ -22,13 +22,22 @@ class TempDir {
 
 struct RunResult {
   int status = -1;       // exit status, or -1 when the program did not exit normally
+  int signal = 0;        // the signal that ended it, if one did
   bool timedOut = false;
   std::string out;       // everything written to standard output
 };
 
+// How the program's surroundings differ from the usual for one run.
+struct RunOptions {
+  long fileSizeLimit = -1;    // bytes a file may grow to (writes past it fail), -1 for none
+  std::string stdoutPath;     // standard output goes there instead of being captured
+  bool stdoutClosedPipe = false;  // standard output is a pipe nobody reads
+};
+
 // Runs corvane in dir with input fed on standard input (a file, not a
 // terminal), stopping it after timeoutSeconds.
-RunResult RunCorvane(const std::string& dir, const std::string& input, int timeoutSeconds = 60);
+RunResult RunCorvane(const std::string& dir, const std::string& input, int timeoutSeconds = 60,
+                     const RunOptions& options = {});
 
 // The program running in dir with pipes for standard input and output, so
 // that a test can type, wait for output, change files and send signals in

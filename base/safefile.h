@@ -1,0 +1,40 @@
+// Writing a file so that it is either complete or left as it was.
+//
+// The text goes to a temporary file beside the target (same directory, so
+// that the rename stays on one file system). Commit syncs and closes it and
+// renames it over the target: a symbolic link of that name is replaced,
+// never followed, and a failure at any step leaves the target untouched.
+// A SafeFile that goes without a successful commit removes its temporary
+// file.
+#ifndef CORVANE_BASE_SAFEFILE_H
+#define CORVANE_BASE_SAFEFILE_H
+
+#include <cstdio>
+#include <string>
+
+class SafeFile {
+ public:
+  explicit SafeFile(std::string target) : target_(std::move(target)) {}
+  ~SafeFile() { Discard(); }
+  SafeFile(const SafeFile&) = delete;
+  SafeFile& operator=(const SafeFile&) = delete;
+
+  // Creates the temporary file, with the permissions a newly created target
+  // would get; false when it cannot be created.
+  bool Open();
+  // The stream to write to while the file is open; null otherwise.
+  std::FILE* Stream() const { return stream_; }
+  // True when every write succeeded and the file is now in place under the
+  // target name. On false the temporary file is gone and the target is as
+  // it was.
+  bool Commit();
+  // Drops what was written; the target stays as it was.
+  void Discard();
+
+ private:
+  std::string target_;
+  std::string temp_;
+  std::FILE* stream_ = nullptr;
+};
+
+#endif
