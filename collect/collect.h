@@ -2,7 +2,8 @@
 //
 // "collect" in the current directory holds the code file name, both area
 // lists, the code and data references split by their local standing, and
-// the include-group flags, in eight brace-delimited blocks of CR LF lines.
+// the include-group flags, in eight brace-delimited blocks of CR LF lines,
+// followed by the extension sections (collect/extensions.h).
 #ifndef CORVANE_COLLECT_COLLECT_H
 #define CORVANE_COLLECT_COLLECT_H
 

@@ -1,7 +1,8 @@
 // The collect file reader: restores an analysis section by section.
 //
-// The sections are known by their order, not by their headings: each one
-// starts at the first "{" after the one before. A malformed entry ends only
+// The base sections are known by their order, not by their headings: each
+// one starts at the first "{" after the one before. The extension sections
+// after them are known by their names (collect/extensions.h). A malformed entry ends only
 // its own section. When the text ends early, one line says so and nothing
 // after that point is read; what was read before stays.
 #include <strings.h>
@@ -10,6 +11,7 @@
 #include <cstring>
 
 #include "collect/collect.h"
+#include "collect/extensions.h"
 #include "collect/lexer.h"
 #include "codeimage/codeimage.h"
 #include "refs/refs.h"
@@ -165,6 +167,17 @@ void RestoreCodeBounds() {
   if (Codesize > 0) InsertArea(&gAreas, Org, gEndOfCode, vacuum);
 }
 
+// Reads on to the closing brace of the include section, which the include
+// reader leaves unread after its twentieth value. False when the text ends
+// first.
+bool FinishIncludeSection() {
+  while (sym != symbols::rcurly) {
+    if (TextEnded()) return false;
+    GetSym();
+  }
+  return true;
+}
+
 void CloseCollect() {
   std::fclose(collect);
   collect = nullptr;
@@ -190,6 +203,7 @@ void ReadLaterSections() {
   if (TextEnded()) return;
   std::printf("%s", kMsgIncludes);
   GetIncludeFiles();
+  if (FinishIncludeSection()) ReadExtensionSections();
 }
 
 }  // namespace

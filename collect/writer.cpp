@@ -8,6 +8,7 @@
 
 #include "base/safefile.h"
 #include "collect/collect.h"
+#include "collect/extensions.h"
 #include "codeimage/codeimage.h"
 #include "refs/refs.h"
 #include "vq/vq.h"
@@ -16,7 +17,7 @@ std::FILE* collect = nullptr;
 
 namespace {
 
-// The eight blocks, in file order.
+// The eight base blocks, in file order; the extension sections follow.
 const char kFileBlock[] = "; File:\r\n{%s}\r\n\r\n";
 const char kLocalAreasHead[] = "; Local Areas:\r\n";
 const char kExternAreasHead[] = "; External Areas:\r\n";
@@ -80,6 +81,7 @@ void WriteBlocks() {
   WriteRefBlock(kExternDataHead, gDataRef, ExtDataItem);
   std::fputs(kIncludeHead, collect);
   ListIncludeFiles();
+  WriteExtensionSections();
 }
 
 // Writes the analysis into out; true when it is now in place.

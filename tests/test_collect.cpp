@@ -17,6 +17,7 @@
 #include "areas/areas.h"
 #include "avltree/avltree.h"
 #include "collect/collect.h"
+#include "collect/extensions.h"
 #include "codeimage/codeimage.h"
 #include "main/lifecycle.h"
 #include "refs/refs.h"
@@ -212,14 +213,29 @@ TEST_F(CollectTest, WritesTheExampleByteForByte) {
   EXPECT_EQ(ReadFile("collect"), Fixture("example.collect"));
 }
 
+// base-only.collect was written before the extension sections existed; it
+// must go on restoring exactly as it did.
 TEST_F(CollectTest, ReadsTheExampleWithCrLfAndWithLf) {
-  for (const std::string& text : {Fixture("example.collect"), ToLf(Fixture("example.collect"))}) {
+  for (const std::string& text :
+       {Fixture("base-only.collect"), ToLf(Fixture("base-only.collect"))}) {
     ResetAnalysis();
     WriteFile("collect", text);
     EXPECT_EQ(Read(), kFullProgress);
     EXPECT_EQ(StateText(), kExampleState);
     EXPECT_EQ(Codesize, static_cast<std::int32_t>(kCodeSize));
     EXPECT_EQ(collect, nullptr);
+  }
+}
+
+TEST_F(CollectTest, ReadsTheSingleDataReferencesOfTheExample) {
+  for (const std::string& text : {Fixture("example.collect"), ToLf(Fixture("example.collect"))}) {
+    ResetAnalysis();
+    WriteFile("collect", text);
+    EXPECT_EQ(Read(), std::string(kFullProgress) + "Reading single data references...\n");
+    std::string state = kExampleState;
+    state.replace(state.find("data 4000"), 9, "data 0020 extern unreferenced, 4000");
+    state.replace(state.find(", C015 local"), 12, ", C015 local, C020 local unreferenced");
+    EXPECT_EQ(StateText(), state);
   }
 }
 
@@ -233,12 +249,8 @@ TEST_F(CollectTest, SaveRestoreSaveGivesTheSameFile) {
   std::string state = StateText();
   ResetAnalysis();
   Read();
-  // Only the data references met once are not kept.
-  std::string expected = state;
-  for (const char* lost : {"0020 extern unreferenced, ", ", C020 local unreferenced"}) {
-    expected.erase(expected.find(lost), std::strlen(lost));
-  }
-  EXPECT_EQ(StateText(), expected);
+  // Nothing is lost, the data references met once included.
+  EXPECT_EQ(StateText(), state);
   Save();
   EXPECT_EQ(ReadFile("collect"), first);
 }
@@ -327,7 +339,8 @@ TEST_F(CollectTest, EmptyAnalysisAndNameWithBlanks) {
       "; External Data References:\r\n{\r\n}\r\n\r\n"
       "; Include files referenced in code:\r\n{\r\n";
   for (int i = 1; i <= 20; ++i) expected += std::string("\t0 ; '") + gIncludeFiles[i] + ".def'\r\n";
-  EXPECT_EQ(ReadFile("collect"), expected + "}\r\n\r\n");
+  EXPECT_EQ(ReadFile("collect"),
+            expected + "}\r\n\r\n; Single Data References:\r\n{\r\n}\r\n\r\n");
 }
 
 bool OnlyCollectLeft() {
@@ -611,6 +624,102 @@ void ReadDamaged(const std::string& text, bool roundTrip) {
   ASSERT_EQ(StateText(), state);
   Capture(GenCollectFile);
   ASSERT_EQ(ReadFile("collect"), saved);
+}
+
+struct ExtensionCase {
+  const char* title;
+  std::string after;     // the text after the include section's "}"
+  std::string messages;  // the reader's lines after the include progress line
+  std::string data;      // the data references restored
+};
+
+const char kBaseData[] = "4000 extern, C00D local";
+
+const std::vector<ExtensionCase> kExtensionCases = {
+    {"none", "\n", "", kBaseData},
+    {"the section", "\n; Single Data References:\n{\n$C020, $0020\n}\n",
+     "Reading single data references...\n",
+     "0020 extern unreferenced, 4000 extern, C00D local, C020 local unreferenced"},
+    {"heading in any case, without its colon, comments in the body, trailing commas",
+     "\n;   single data REFERENCES\n{ ; opens\n; nothing here\n$C020, ; one\n$0020,\n} ; closes\n",
+     "Reading single data references...\n",
+     "0020 extern unreferenced, 4000 extern, C00D local, C020 local unreferenced"},
+    {"an unknown section first, with braces and junk in its body",
+     "\n; Things Of A Later Build:\n{\n{ \"x\" } $$ (\nmore\n}\n"
+     "; Single Data References:\n{\n$C020\n}\n",
+     "Reading single data references...\n", "4000 extern, C00D local, C020 local unreferenced"},
+    {"an address the base blocks gave keeps their record",
+     "\n; Single Data References:\n{\n$C00D, $C021\n}\n", "Reading single data references...\n",
+     "4000 extern, C00D local, C021 local unreferenced"},
+    {"a bad address damages the whole section",
+     "\n; Single Data References:\n{\n$C020, $C0G0\n}\n",
+     "Reading single data references...\nDamaged section left out: Single Data References.\n",
+     kBaseData},
+    {"an address of five digits", "\n; Single Data References:\n{\n$1C020\n}\n",
+     "Reading single data references...\nDamaged section left out: Single Data References.\n",
+     kBaseData},
+    {"the text ends inside the section", "\n; Single Data References:\n{\n$C020\n",
+     "Reading single data references...\nDamaged section left out: Single Data References.\n",
+     kBaseData},
+    {"1Ah ends the text inside the section", "\n; Single Data References:\n{\n$C020\x1A\n}\n",
+     "Reading single data references...\nDamaged section left out: Single Data References.\n",
+     kBaseData},
+    {"a damaged unknown section is passed over in silence", "\n; Later:\n{\n$C020\n", "",
+     kBaseData},
+    {"a section without a heading is no section it knows", "\n{\n$C020\n}\n", "", kBaseData},
+};
+
+TEST_F(CollectTest, ExtensionSectionsAreFoundByName) {
+  for (const ExtensionCase& c : kExtensionCases) {
+    SCOPED_TRACE(c.title);
+    ResetAnalysis();
+    WriteFile("collect", Make(kBodies) + c.after);
+    const std::string out = Read();
+    const std::string includes = "Reading Include file references...\n";
+    ASSERT_NE(out.find(includes), std::string::npos) << out;
+    EXPECT_EQ(out.substr(out.find(includes) + includes.size()), c.messages);
+    std::string state = StateText();
+    const std::size_t at = state.find("\ndata ") + 6;
+    EXPECT_EQ(state.substr(at, state.find('\n', at) - at), c.data);
+    // The base sections are read as they always were.
+    EXPECT_NE(state.find("labels 0010 extern, C000 local\n"), std::string::npos);
+    EXPECT_NE(state.find("include 2\n"), std::string::npos);
+  }
+}
+
+// The base reader stops after the include section: an extension section
+// changes nothing it reads, whatever the section holds.
+TEST_F(CollectTest, BaseSectionsReadTheSameWithOrWithoutExtensions) {
+  WriteFile("collect", Fixture("base-only.collect"));
+  Read();
+  const std::string base = StateText();
+  for (const ExtensionCase& c : kExtensionCases) {
+    SCOPED_TRACE(c.title);
+    ResetAnalysis();
+    WriteFile("collect", Fixture("base-only.collect") + c.after);
+    Read();
+    std::string state = StateText();
+    const std::size_t at = state.find("\ndata ");
+    EXPECT_EQ(state.substr(0, at), base.substr(0, base.find("\ndata ")));
+    EXPECT_EQ(state.substr(state.find("\ninclude")), base.substr(base.find("\ninclude")));
+  }
+}
+
+TEST_F(CollectTest, AddressListsOfExtensionSections) {
+  std::vector<std::uint16_t> addrs;
+  std::string body;
+  AppendAddressList(body, addrs);
+  EXPECT_EQ(body, "");
+  for (unsigned i = 0; i < 9; ++i) addrs.push_back(static_cast<std::uint16_t>(0xF000 + i * 0x111));
+  AppendAddressList(body, addrs);
+  EXPECT_EQ(body,
+            "$F000, $F111, $F222, $F333, $F444, $F555, $F666, $F777\r\n"
+            "$F888\r\n");
+  EXPECT_EQ(ParseAddressList({"$F000, $F111, $F222, $F333, $F444, $F555, $F666, $F777", "$F888"}),
+            addrs);
+  EXPECT_EQ(ParseAddressList({"$1,$22 , $333,"}), (std::vector<std::uint16_t>{1, 0x22, 0x333}));
+  for (const char* bad : {"$", "1234", "$12345", "$12,,$13", ",", "$C0 $C1", "$-1"})
+    EXPECT_EQ(ParseAddressList({bad}), std::nullopt) << bad;
 }
 
 // A small deterministic generator, so that every run meets the same files.

@@ -43,17 +43,8 @@ TEST_F(ExampleSession, SaveRestoreSaveGivesTheSameFiles) {
   EXPECT_NE(again.out.find("\n99.55% resolved.\n"), std::string::npos);
   EXPECT_EQ(ReadFile(dir.file("collect")), collect);
 
-  // Data references met only once are not saved, so they are gone after
-  // the restore: the immediates and stores to external RAM lose their
-  // declarations and the table of text addresses its two label lines.
-  std::string expected = source;
-  for (const char* once : {"L_0006, L_0032, ", ", L_2108, L_2110", ".L_C0BC ; Data reference\r\n",
-                           ".L_C0BE ; Data reference\r\n"}) {
-    size_t at = expected.find(once);
-    ASSERT_NE(at, std::string::npos) << once;
-    expected.erase(at, std::string(once).size());
-  }
-  EXPECT_EQ(ReadFile(dir.file("out.asm")), expected);
+  // The restored analysis is the saved one: the same source.
+  EXPECT_EQ(ReadFile(dir.file("out.asm")), source);
 }
 
 }  // namespace

@@ -1,0 +1,24 @@
+// Text values written into line-based files: an escape that lets any text,
+// whatever bytes it holds, stand on one line and come back unchanged.
+//
+// The escaped form keeps the printable characters 20h to 7Eh as they are,
+// except the backslash, both braces, the semicolon and the double quote;
+// those, every other byte, and a blank that begins or ends the text are
+// written as a backslash and two upper-case hexadecimal digits ("}" becomes
+// \7D, a line feed \0A). So an escaped text holds no brace, no comment, no
+// quote and no line break, and trimming the blanks around it loses nothing.
+#ifndef CORVANE_BASE_TEXTESCAPE_H
+#define CORVANE_BASE_TEXTESCAPE_H
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+std::string EscapeText(std::string_view text);
+// The text that EscapeText gave escaped; nullopt when escaped holds a
+// backslash without two hexadecimal digits after it, or a character that
+// EscapeText never writes as itself (a brace, a semicolon, a quote, a
+// control byte).
+std::optional<std::string> UnescapeText(std::string_view escaped);
+
+#endif

@@ -1,0 +1,198 @@
+// The extension sections of "collect": their table, the framing that the
+// writer puts around each body, and the reader that finds them by name.
+#include "collect/extensions.h"
+
+#include <strings.h>
+
+#include <cstdio>
+
+#include "collect/collect.h"
+#include "collect/lexer.h"
+#include "refs/refs.h"
+
+const CollectSection kCollectSections[] = {
+    {"Single Data References", "Reading single data references...\n", WriteSingleDataRefs,
+     ReadSingleDataRefs},
+};
+const std::size_t kCollectSectionCount = sizeof kCollectSections / sizeof kCollectSections[0];
+
+namespace {
+
+const char kSectionHead[] = "; %s:\r\n{\r\n";
+const char kSectionEnd[] = "}\r\n\r\n";
+const char kMsgDamaged[] = "Damaged section left out: %s.\n";
+
+constexpr int kAddrsPerLine = 8;
+
+std::string_view Trim(std::string_view s) {
+  const char* blanks = " \t\r\n";
+  const std::size_t first = s.find_first_not_of(blanks);
+  if (first == std::string_view::npos) return {};
+  return s.substr(first, s.find_last_not_of(blanks) - first + 1);
+}
+
+// One raw line of the text without its line end; nullopt at the end.
+std::optional<std::string> ReadLine() {
+  std::string line;
+  int c = ReadCollectChar();
+  if (c == EOF) return std::nullopt;
+  while (c != EOF && c != '\n') {
+    line += static_cast<char>(c);
+    c = ReadCollectChar();
+  }
+  return line;
+}
+
+// A line split at its comment: the trimmed text before the semicolon, and
+// the trimmed comment after it (empty when there is none).
+struct SplitLine {
+  std::string_view text;
+  std::string_view comment;
+  bool hasComment;
+};
+
+SplitLine Split(std::string_view line) {
+  const std::size_t semicolon = line.find(';');
+  if (semicolon == std::string_view::npos) return {Trim(line), {}, false};
+  return {Trim(line.substr(0, semicolon)), Trim(line.substr(semicolon + 1)), true};
+}
+
+// The name a heading comment gives: its text without a closing colon.
+std::string HeadingName(std::string_view comment) {
+  if (!comment.empty() && comment.back() == ':') comment.remove_suffix(1);
+  return std::string(Trim(comment));
+}
+
+// Reads one body up to its "}" line. False when the text ends first.
+bool ReadBody(std::vector<std::string>& lines) {
+  while (std::optional<std::string> line = ReadLine()) {
+    const SplitLine split = Split(*line);
+    if (split.text == "}") return true;
+    if (!split.text.empty()) lines.emplace_back(split.text);
+  }
+  return false;
+}
+
+bool ParseAddress(std::string_view item, std::uint16_t& addr) {
+  if (item.size() < 2 || item.size() > 5 || item[0] != '$') return false;
+  unsigned value = 0;
+  for (std::size_t i = 1; i < item.size(); ++i) {
+    const int d = HexDigitValue(item[i]);
+    if (d < 0) return false;
+    value = value << 4 | static_cast<unsigned>(d);
+  }
+  addr = static_cast<std::uint16_t>(value);
+  return true;
+}
+
+}  // namespace
+
+const CollectSection* FindCollectSection(std::string_view name) {
+  for (const CollectSection& section : kCollectSections) {
+    const std::string wanted(name);
+    if (strcasecmp(section.name, wanted.c_str()) == 0) return &section;
+  }
+  return nullptr;
+}
+
+void WriteExtensionSections() {
+  for (const CollectSection& section : kCollectSections) {
+    std::string body;
+    section.write(body);
+    std::fprintf(collect, kSectionHead, section.name);
+    std::fwrite(body.data(), 1, body.size(), collect);
+    std::fputs(kSectionEnd, collect);
+  }
+}
+
+void ReadExtensionSections() {
+  // The heading is the last comment line before a "{" line; any other line
+  // between sections is not part of one and is passed over.
+  std::string heading;
+  while (std::optional<std::string> line = ReadLine()) {
+    const SplitLine split = Split(*line);
+    if (split.text.empty()) {
+      if (split.hasComment) heading = HeadingName(split.comment);
+      continue;
+    }
+    if (split.text != "{") {
+      heading.clear();
+      continue;
+    }
+    std::vector<std::string> body;
+    const bool closed = ReadBody(body);
+    const CollectSection* section = FindCollectSection(heading);
+    if (section) {
+      std::fputs(section->progress, stdout);
+      if (!closed || !section->read(body)) std::printf(kMsgDamaged, section->name);
+    }
+    heading.clear();
+    if (!closed) return;
+  }
+}
+
+void AppendAddressList(std::string& body, const std::vector<std::uint16_t>& addrs) {
+  char item[8];
+  for (std::size_t i = 0; i < addrs.size(); ++i) {
+    std::snprintf(item, sizeof item, "$%04X", static_cast<unsigned>(addrs[i]));
+    if (i % kAddrsPerLine != 0) body += ", ";
+    body += item;
+    if (i % kAddrsPerLine == kAddrsPerLine - 1 || i + 1 == addrs.size()) body += "\r\n";
+  }
+}
+
+std::optional<std::vector<std::uint16_t>> ParseAddressList(const std::vector<std::string>& lines) {
+  std::vector<std::uint16_t> addrs;
+  for (const std::string& line : lines) {
+    std::string_view rest = line;
+    for (;;) {
+      const std::size_t comma = rest.find(',');
+      const std::string_view item = Trim(rest.substr(0, comma));
+      const bool last = comma == std::string_view::npos;
+      // A comma after the last address of a line is allowed, as in the
+      // base reference lists.
+      if (!(last && item.empty() && line.size() > 1)) {
+        std::uint16_t addr = 0;
+        if (!ParseAddress(item, addr)) return std::nullopt;
+        addrs.push_back(addr);
+      }
+      if (last) break;
+      rest.remove_prefix(comma + 1);
+    }
+  }
+  return addrs;
+}
+
+void WriteSingleDataRefs(std::string& body) {
+  static std::vector<std::uint16_t>* gathered = nullptr;
+  std::vector<std::uint16_t> addrs;
+  gathered = &addrs;
+  inorder(gDataRef, [](void* p) {
+    const Data* d = static_cast<const Data*>(p);
+    if (d->referenced != true_) gathered->push_back(d->addr);
+  });
+  gathered = nullptr;
+  AppendAddressList(body, addrs);
+}
+
+bool ReadSingleDataRefs(const std::vector<std::string>& lines) {
+  const std::optional<std::vector<std::uint16_t>> addrs = ParseAddressList(lines);
+  if (!addrs) return false;
+  for (std::uint16_t addr : *addrs) {
+    // An address the base blocks gave keeps the record they gave.
+    if (find(gDataRef, &addr, CmpDataRef2)) continue;
+    Data* record = InitDataRef(addr);
+    if (!record) {
+      std::fputs(kNoRoom, stdout);
+      continue;
+    }
+    if (SearchArea(gExtern, addr) != notfound) record->local = false_;
+    insert(&gDataRef, record, CmpDataRef);
+    // The tree's insert fails silently when it gets no node.
+    if (find(gDataRef, record, CmpDataRef) != record) {
+      delete record;
+      std::fputs(kNoRoom, stdout);
+    }
+  }
+  return true;
+}

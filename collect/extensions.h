@@ -1,0 +1,77 @@
+// The extension sections of "collect": what the eight base blocks cannot
+// hold, in further sections after the include section.
+//
+// Each extension section is a comment line that names it, then a line "{",
+// its body lines, and a line "}", followed by an empty line; lines end CR LF:
+//
+//   ; Single Data References:
+//   {
+//   $C0BC, $C0BE
+//   }
+//
+// The base reader never reads past the include section, so a file with
+// extension sections reads as before wherever they are not understood, and
+// a file without them (every file written before they existed) reads as it
+// always did. The extension reader finds sections by their names (without
+// regard to case): a name it does not know is skipped, so an older build
+// reads a newer file. In a body a semicolon begins a comment to the end of
+// its line, as everywhere in the file; text values are written with
+// EscapeText (base/textescape.h), which keeps semicolons, braces and line
+// breaks out of them.
+//
+// Adding a section is one entry in kCollectSections (extensions.cpp) and
+// its two functions. A reader checks the whole body before it changes
+// anything: when it finds a fault it returns false having changed nothing,
+// and the section is reported damaged in one line and left out.
+#ifndef CORVANE_COLLECT_EXTENSIONS_H
+#define CORVANE_COLLECT_EXTENSIONS_H
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct CollectSection {
+  const char* name;      // the heading: "; " name ":"
+  const char* progress;  // the reader's progress line, "Reading ...\n"
+  // Appends the body, every line ending CR LF; an empty body is allowed.
+  void (*write)(std::string& body);
+  // Takes the body lines without their line ends and comments, with the
+  // blanks around them trimmed and empty lines left out. False, with
+  // nothing changed, when the body cannot be used.
+  bool (*read)(const std::vector<std::string>& lines);
+};
+
+// The extension sections, in file order.
+extern const CollectSection kCollectSections[];
+extern const std::size_t kCollectSectionCount;
+
+// The section of that name, or null.
+const CollectSection* FindCollectSection(std::string_view name);
+
+// Writes every extension section into `collect` (collect/collect.h).
+void WriteExtensionSections();
+// Reads the extension sections from `collect`, from just after the include
+// section's closing brace to the end of the text. The lexer has read that
+// brace last.
+void ReadExtensionSections();
+
+// Shared body formats.
+
+// Addresses as "$%04X", eight a line joined by ", ".
+void AppendAddressList(std::string& body, const std::vector<std::uint16_t>& addrs);
+// The addresses of such lines; any item that is not "$" and one to four
+// hexadecimal digits makes it nullopt.
+std::optional<std::vector<std::uint16_t>> ParseAddressList(const std::vector<std::string>& lines);
+
+// The sections.
+
+// Data references met only once (not referenced): the base blocks keep only
+// those met more than once. Their local standing follows from the external
+// areas, as when they were met.
+void WriteSingleDataRefs(std::string& body);
+bool ReadSingleDataRefs(const std::vector<std::string>& lines);
+
+#endif
