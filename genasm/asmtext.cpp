@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "avltree/avltree.h"
 #include "base/textformat.h"
@@ -34,7 +35,17 @@ bool IsNameChar(char c) {
 
 int HexValue(char c) { return c <= '9' ? c - '0' : c - 'A' + 10; }
 
+// Where collected text goes: into memory for GenerateSource, else the file.
+void Sink(const char* text, std::size_t len) {
+  if (gCapture)
+    gCapture->text.append(text, len);
+  else
+    std::fwrite(text, 1, len, asmfile);
+}
+
 }  // namespace
+
+SourceText* gCapture = nullptr;
 
 void Emit(const char* format, ...) {
   std::va_list args;
@@ -52,7 +63,9 @@ void Emit(const char* format, ...) {
   if (static_cast<std::size_t>(n) < sizeof gOut) {
     gOutLen = static_cast<std::size_t>(VFormatText(gOut, sizeof gOut, format, args));
   } else {
-    std::vfprintf(asmfile, format, args);
+    std::string big(static_cast<std::size_t>(n) + 1, '\0');
+    VFormatText(&big[0], big.size(), format, args);
+    Sink(big.data(), static_cast<std::size_t>(n));
   }
   va_end(args);
 }
@@ -67,7 +80,7 @@ void EmitText(const char* text) {
   if (len > sizeof gOut - gOutLen) {
     FlushOut();
     if (len > sizeof gOut) {
-      std::fwrite(text, 1, len, asmfile);
+      Sink(text, len);
       return;
     }
   }
@@ -76,8 +89,12 @@ void EmitText(const char* text) {
 }
 
 void FlushOut() {
-  if (gOutLen) std::fwrite(gOut, 1, gOutLen, asmfile);
+  if (gOutLen) Sink(gOut, gOutLen);
   gOutLen = 0;
+}
+
+std::uint32_t OutOffset() {
+  return static_cast<std::uint32_t>(gCapture->text.size() + gOutLen);
 }
 
 void DefbLine(std::int32_t first, std::int32_t last, const char* text) {

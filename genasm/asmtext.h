@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "genasm/genasm.h"
 #include "refs/refs.h"
 
 namespace genasm {
@@ -77,6 +78,16 @@ void EmitChar(char c);
 void EmitText(const char* text);  // as Emit("%s", text), without formatting
 // Hands what Emit collected to asmfile; VQpass2 calls it before closing.
 void FlushOut();
+
+// While GenerateSource runs: where the text goes instead of asmfile, and
+// the line marks. Null while G writes out.asm, so a mark costs one test.
+extern SourceText* gCapture;
+// Bytes written so far (handed on or still collected).
+std::uint32_t OutOffset();
+// Notes that the line about to be written belongs to addr and is of kind.
+inline void MarkLine(std::uint16_t addr, LineKind kind) {
+  if (gCapture) gCapture->marks.push_back({OutOffset(), addr, kind});
+}
 
 // A DEFB line of the bytes first..last, with text as its comment when given.
 void DefbLine(std::int32_t first, std::int32_t last, const char* text);

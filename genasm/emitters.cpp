@@ -22,6 +22,7 @@ bool DefmPrintable(std::uint8_t b) { return b >= 0x20 && b <= 0x7E && b != '"'; 
 }  // namespace
 
 void VoidOutput(std::int32_t pc, std::uint16_t endarea) {
+  MarkLine(Low16(pc), LineKind::heading);
   Emit(kVoidHeading, static_cast<unsigned>(Low16(pc)));
   int column = 0;
   for (;;) {
@@ -32,13 +33,15 @@ void VoidOutput(std::int32_t pc, std::uint16_t endarea) {
     }
     if (const Data* foundlabel = FindData(Low16(offset))) {
       if (column != 0) VoidAsciiOutput(Low16(pc));
+      MarkLine(foundlabel->addr, LineKind::label);
       LabelLine(kVoidLabelLine, foundlabel->addr);
       pc = offset;  // a new row begins at the label
       column = 0;
     }
-    if (column == 0)
+    if (column == 0) {
+      MarkLine(Low16(pc), LineKind::bytes);
       Emit(kDefbFirst, getbyte(Low16(pc)));
-    else
+    } else
       Emit(kDefbNext, getbyte(Low16(offset)));
     if (++column == kRowBytes) {
       VoidAsciiOutput(Low16(pc));
@@ -60,7 +63,11 @@ void VoidAsciiOutput(std::uint16_t pc) {
 
 void DefwOutput(std::int32_t pc, std::uint16_t endarea) {
   for (; pc < endarea; pc += 2) {
-    if (const Data* foundlabel = FindData(Low16(pc))) LabelLine(kDataLabelLine, foundlabel->addr);
+    if (const Data* foundlabel = FindData(Low16(pc))) {
+      MarkLine(Low16(pc), LineKind::label);
+      LabelLine(kDataLabelLine, foundlabel->addr);
+    }
+    MarkLine(Low16(pc), LineKind::words);
     const std::uint16_t pointer =
         static_cast<std::uint16_t>(getbyte(Low16(pc)) + 256 * getbyte(Low16(pc + 1)));
     Emit(kDefwLine, static_cast<unsigned>(pointer));
@@ -69,7 +76,11 @@ void DefwOutput(std::int32_t pc, std::uint16_t endarea) {
   // A table of odd length keeps its last byte as a byte: it stands where
   // a word would begin, so a label may stand before it.
   if (pc == endarea) {
-    if (const Data* foundlabel = FindData(Low16(pc))) LabelLine(kDataLabelLine, foundlabel->addr);
+    if (const Data* foundlabel = FindData(Low16(pc))) {
+      MarkLine(Low16(pc), LineKind::label);
+      LabelLine(kDataLabelLine, foundlabel->addr);
+    }
+    MarkLine(Low16(pc), LineKind::bytes);
     DefbLine(pc, pc, nullptr);
   }
 }
@@ -80,6 +91,7 @@ void DefmOutput(std::int32_t pc, std::uint16_t endarea) {
   // A string that no data reference opens still needs its DEFM.
   if (pc <= endarea && !FindData(Low16(pc))) {
     Emit(kDefmLineBreak);
+    MarkLine(Low16(pc), LineKind::text);
     Emit(kDefmOpen);
   }
   for (; pc <= endarea; ++pc) {
@@ -90,7 +102,9 @@ void DefmOutput(std::int32_t pc, std::uint16_t endarea) {
         Emit(kDefmQuote);
       }
       Emit(kDefmLineBreak);
+      MarkLine(Low16(pc), LineKind::label);
       LabelLine(kDefmLabelLine, foundlabel->addr);
+      MarkLine(Low16(pc), LineKind::text);
       Emit(kDefmOpen);
     }
     const std::uint8_t byte = getbyte(Low16(pc));

@@ -99,6 +99,7 @@ void Z80Asm(std::uint16_t start, std::uint16_t endarea) {
   std::int32_t pc = start;
   while (pc <= endarea) {
     const std::uint16_t addr = static_cast<std::uint16_t>(pc);
+    MarkLine(addr, LineKind::label);
     if (const Label* label = FindLabel(addr))
       LabelLine(kCodeLabelLine, label->addr);
     else if (const Data* ref = FindData(addr))
@@ -110,13 +111,16 @@ void Z80Asm(std::uint16_t start, std::uint16_t endarea) {
       // Cut by the end of the area: its bytes after this point belong to
       // the next area (or to no code at all), so only the area's own are
       // written.
+      MarkLine(addr, LineKind::bytes);
       DefbLine(pc, endarea, nullptr);
       break;
     }
     // Bytes the formatter could not name: no assembler takes them.
     if (IsUnknownRow(InstructionRow(addr)) || JumpWraps(addr)) {
+      MarkLine(addr, LineKind::bytes);
       DefbLine(pc, last, mnemonic);
     } else {
+      MarkLine(addr, LineKind::code);
       EmitText(kInstructionIndent);
       EmitText(mnemonic);
       EmitText(kLineEnd);
@@ -125,6 +129,32 @@ void Z80Asm(std::uint16_t start, std::uint16_t endarea) {
     pc = last + 1;
   }
   Emit(kAreaEnd);
+}
+
+namespace {
+
+// The whole source, into asmfile or, while gCapture is set, into memory.
+void WriteSource() {
+  ResetNames();
+  Emit(kModuleLine);
+  DeclExtProg();
+  DeclExtData();
+  Emit(kOrgLine, static_cast<unsigned>(Org & 0xFFFF));
+  WriteIncludes();
+  for (const area* a = gAreas; a; a = a->nextarea) WriteArea(a);
+  MarkLine(0, LineKind::other);
+  WriteEquates();
+  FlushOut();
+}
+
+}  // namespace
+
+void GenerateSource(SourceText& out) {
+  out.text.clear();
+  out.marks.clear();
+  gCapture = &out;
+  WriteSource();
+  gCapture = nullptr;
 }
 
 void VQpass2() {
@@ -138,17 +168,7 @@ void VQpass2() {
     return;
   }
   asmfile = out.Stream();
-  ResetNames();
-
-  Emit(kModuleLine);
-  DeclExtProg();
-  DeclExtData();
-  Emit(kOrgLine, static_cast<unsigned>(Org & 0xFFFF));
-  WriteIncludes();
-  for (const area* a = gAreas; a; a = a->nextarea) WriteArea(a);
-  WriteEquates();
-
-  FlushOut();
+  WriteSource();
   asmfile = nullptr;
   std::fputs(out.Commit() ? kMsgCompleted : kMsgCannotWrite, stdout);
 }

@@ -14,10 +14,43 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 // The G command: writes "out.asm" in the current directory, replacing an
 // existing file, and reports on the console. Changes no analysis state.
 void VQpass2();
+
+// What a line of the source stands for, for a reader that shows the source
+// rather than assembling it (the HTML report).
+enum class LineKind : std::uint8_t {
+  other,    // header, declarations, origin, includes, equates: no address
+  heading,  // the comment line that opens a void area
+  label,    // a label line
+  code,     // an instruction
+  bytes,    // a DEFB row
+  words,    // a DEFW word
+  text,     // a DEFM line
+  comment,  // a comment line of the user's
+};
+
+// From offset on, up to the next mark, the lines belong to addr (unused for
+// other) and are of kind. Marks stand at line starts, in text order; where
+// two share an offset, the later one holds.
+struct LineMark {
+  std::uint32_t offset;
+  std::uint16_t addr;
+  LineKind kind;
+};
+
+struct SourceText {
+  std::string text;  // exactly the bytes that G writes to out.asm
+  std::vector<LineMark> marks;
+};
+
+// The source as G would write it, into memory, with its line marks.
+// Changes no analysis state.
+void GenerateSource(SourceText& out);
 
 // The pieces of a generation. They write into asmfile, which is open only
 // while VQpass2 runs; VQpass2 calls them in file order.

@@ -109,6 +109,68 @@ TEST(Genasm, ExampleFileByteForByte) {
   EXPECT_EQ(crlf.find("\r\r"), std::string::npos);
 }
 
+// Each line of the example file with the address and kind its marks give
+// it ("-" for lines that belong to no address).
+std::string MarkedLines(const SourceText& src) {
+  std::string out;
+  std::size_t mark = 0;
+  bool marked = false;
+  LineMark current{};
+  for (std::size_t begin = 0; begin < src.text.size();) {
+    std::size_t end = src.text.find("\r\n", begin);
+    if (end == std::string::npos) end = src.text.size();
+    while (mark < src.marks.size() && src.marks[mark].offset <= begin) {
+      current = src.marks[mark++];
+      marked = true;
+    }
+    static const char* const kKinds[] = {"other", "heading", "label", "code", "bytes", "words", "text", "comment"};
+    char where[16] = "-";
+    if (marked && current.kind != LineKind::other) std::snprintf(where, sizeof where, "%04X", current.addr);
+    out += std::string(where) + " " + (marked ? kKinds[static_cast<int>(current.kind)] : "other") + "|" +
+           src.text.substr(begin, end - begin).substr(0, 12) + "\n";
+    begin = end + 2;
+  }
+  return out;
+}
+
+TEST(Genasm, SourceInMemoryIsTheFileWithItsLineMarks) {
+  Analysis a(0xC000, kExampleCode);
+  BuildExample(a);
+  a.Generate();
+  SourceText src;
+  GenerateSource(src);
+  EXPECT_EQ(src.text, ReadFile(a.file("out.asm")));
+  const std::string body = MarkedLines(src);
+  EXPECT_EQ(body.substr(body.find("- other|ORG")),
+            "- other|ORG $C000\n"
+            "- other|\n"
+            "- other|\tINCLUDE \"#s\n"
+            "- other|\tINCLUDE \"#f\n"
+            "- other|\n"
+            "C000 label|.L_C000\n"
+            "C000 code|\t\t\t\tLD     A\n"
+            "C002 code|\t\t\t\tJR     L\n"
+            "C004 code|\t\t\t\tRET\n"
+            "C004 code|\n"
+            "C005 heading|; C005h\n"
+            "C005 bytes|\t\t\t\tDEFB $00\n"
+            "C005 bytes|\n"
+            "C005 bytes|\n"
+            "C015 label|.L_C015\n"
+            "C015 text|\t\t\t\tDEFM \"Hi\n"
+            "C015 text|\n"
+            "C01B label|.L_C01B ; Da\n"
+            "C01B words|\t\t\t\tDEFW L_C\n"
+            "C01D words|\t\t\t\tDEFW L_C\n"
+            "- other|\n"
+            "- other|; Labels Wit\n"
+            "- other|\n"
+            "- other|DEFC L_C004 \n");
+  // G itself records nothing.
+  a.Generate();
+  EXPECT_EQ(ReadFile(a.file("out.asm")), src.text);
+}
+
 TEST(Genasm, SecondGenerationIsIdentical) {
   Analysis a(0xC000, kExampleCode);
   BuildExample(a);
