@@ -13,6 +13,7 @@
 #include "main/lifecycle.h"
 #include "main/commands.h"
 #include "refs/refs.h"
+#include "report/report.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ struct MenuEntry {
 };
 const MenuEntry kMenuExtra[] = {
     {"N)ame label", false}, {";)Comment", false},     {"X)ref", false},
-    {"I)mport names", false}, {"U)ndo", false},       {"H)TML report", false},
+    {"I)mport names", false}, {"U)ndo", false},       {"H)TML report", true},
 };
 
 std::string BuildMenu() {
@@ -135,6 +136,9 @@ void CommandLoop() {
         break;
       case 'G':
         if (CodeFileReady()) VQpass2();
+        break;
+      case 'H':
+        if (CodeFileReady()) GenHtmlReport();
         break;
       case 'C':
         // Without a code file there is no analysis to save, and saving the

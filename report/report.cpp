@@ -1,0 +1,533 @@
+// The HTML report: the page of the map, its legend and the listing, built
+// from the source writer's text and line marks, and its safe writing.
+#include "report/report.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bitset>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "areas/areas.h"
+#include "base/base.h"
+#include "codeimage/codeimage.h"
+#include "genasm/genasm.h"
+
+namespace {
+
+// --- Console lines and file names ---------------------------------------------
+constexpr char kReportName[] = "out.html";
+constexpr char kTempTemplate[] = "out.html.XXXXXX";
+constexpr char kMsgWritten[] = "HTML report written to out.html.\n";
+constexpr char kMsgCannotWrite[] = "Couldn't write the HTML report; out.html is unchanged.\n";
+
+// --- The page ------------------------------------------------------------------
+// Kinds vacuum..mth: the class letter of their cells, headings and legend
+// rows, and their colours.
+constexpr int kKinds = 7;
+constexpr char kKindClass[kKinds + 1] = "vptsdnm";
+constexpr int kMapColumns = 64;
+
+constexpr char kPageHead[] =
+    "<!DOCTYPE html>\n<html lang=en><head><meta charset=utf-8>\n"
+    "<meta name=viewport content=\"width=device-width\">\n<title>Corvane: ";
+constexpr char kStyle[] =
+    "</title>\n<style>\n"
+    "body{font:14px/1.4 sans-serif;margin:1em 2em;color:#222;background:#fff}\n"
+    "h1{font-size:1.3em;margin:.2em 0}\n"
+    "h2{font:bold 13px monospace;margin:1em 0 .2em;padding:.15em .5em;"
+    "border-left:8px solid var(--k);background:#f2f2f2}\n"
+    "pre{margin:0;font:13px/1.35 monospace;tab-size:4}\n"
+    "a{color:#0550ae;text-decoration:none}a:hover{text-decoration:underline}\n"
+    ":target{background:#ffe28a}\n"
+    "#map{display:grid;grid-template-columns:repeat(64,12px);grid-auto-rows:12px;gap:1px;"
+    "margin:.8em 0}\n"
+    "#map a{background:var(--k)}#map a:hover{outline:2px solid #000}\n"
+    "table{border-collapse:collapse}td,th{padding:.1em .6em;text-align:right}\n"
+    "td:nth-child(2),th:nth-child(2){text-align:left}\n"
+    "td i{display:inline-block;width:12px;height:12px;background:var(--k)}\n"
+    ".v{--k:#d4d4d4}.p{--k:#3b78d8}.t{--k:#e69a28}.s{--k:#2f9e57}"
+    ".d{--k:#9b59b6}.n{--k:#8a8a8a}.m{--k:#c0392b}\n"
+    "</style>\n</head><body>\n";
+constexpr char kPageEnd[] = "</body></html>\n";
+
+// --- Names in the source ----------------------------------------------------------
+
+bool IsNameChar(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+
+bool IsUpperHex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+
+// Four upper-case hex digits at p; their value, or -1.
+int Hex4(const char* p) {
+  int value = 0;
+  for (int i = 0; i < 4; ++i) {
+    if (!IsUpperHex(p[i])) return -1;
+    value = value * 16 + HexDigitValue(p[i]);
+  }
+  return value;
+}
+
+// The word at text[i..end) that is a generated label name ("L_" and four
+// hex digits standing alone): its length, with its address in addr; else 0.
+std::size_t NameAt(const char* text, std::size_t i, std::size_t end, std::uint16_t& addr) {
+  if (i + 6 > end || text[i] != 'L' || text[i + 1] != '_') return 0;
+  if (i > 0 && IsNameChar(text[i - 1])) return 0;
+  if (i + 6 < end && IsNameChar(text[i + 6])) return 0;
+  const int value = Hex4(text + i + 2);
+  if (value < 0) return 0;
+  addr = static_cast<std::uint16_t>(value);
+  return 6;
+}
+
+// A word of exactly four hex digits at text[i..end), as the cross-reference
+// lists of label lines give the referring addresses; its value or -1.
+int AddressWordAt(const char* text, std::size_t i, std::size_t end) {
+  if (i + 4 > end || (i > 0 && IsNameChar(text[i - 1]))) return -1;
+  if (i + 4 < end && IsNameChar(text[i + 4])) return -1;
+  return Hex4(text + i);
+}
+
+void AppendHex4(std::string& out, std::uint16_t addr) {
+  char hex[4] = {kHexDigits[addr >> 12], kHexDigits[(addr >> 8) & 15], kHexDigits[(addr >> 4) & 15],
+                 kHexDigits[addr & 15]};
+  out.append(hex, 4);
+}
+
+void AppendRange(std::string& out, std::uint16_t first, std::uint16_t last) {
+  AppendHex4(out, first);
+  out += "h-";
+  AppendHex4(out, last);
+  out += 'h';
+}
+
+// --- The lines of the source --------------------------------------------------------
+
+struct Line {
+  std::uint32_t begin;  // offset of its first byte in the text
+  std::uint32_t end;    // offset of its CR LF (or of the end of the text)
+  std::uint16_t addr;
+  LineKind kind;
+};
+
+std::vector<Line> SplitLines(const SourceText& src) {
+  std::vector<Line> lines;
+  const char* text = src.text.data();
+  const std::size_t size = src.text.size();
+  std::size_t mark = 0;
+  std::uint16_t addr = 0;
+  LineKind kind = LineKind::other;
+  for (std::size_t begin = 0; begin < size;) {
+    const void* cr = std::memchr(text + begin, '\r', size - begin);
+    std::size_t end = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - text) : size;
+    while (mark < src.marks.size() && src.marks[mark].offset <= begin) {
+      addr = src.marks[mark].addr;
+      kind = src.marks[mark].kind;
+      ++mark;
+    }
+    lines.push_back({static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(end), addr, kind});
+    begin = end + (end + 1 < size && text[end + 1] == '\n' ? 2 : 1);
+  }
+  return lines;
+}
+
+constexpr std::size_t kAddressSpace = 0x10000;
+
+// Where the lines of the listing are, by address, for links and anchors.
+struct Anchors {
+  std::bitset<kAddressSpace> line;      // a line at this address (its first carries the id)
+  std::bitset<kAddressSpace> declared;  // declared by XREF ("x" id on the name)
+  std::bitset<kAddressSpace> equate;    // defined by a DEFC line ("e" id)
+  std::vector<std::uint16_t> ordered;   // addresses with a line, ascending
+};
+
+bool StartsWith(const char* text, const Line& l, const char* prefix) {
+  const std::size_t n = std::strlen(prefix);
+  return l.end - l.begin >= n && std::memcmp(text + l.begin, prefix, n) == 0;
+}
+
+Anchors FindAnchors(const SourceText& src, const std::vector<Line>& lines) {
+  Anchors a;
+  const char* text = src.text.data();
+  for (const Line& l : lines) {
+    if (l.kind != LineKind::other) {
+      if (l.end > l.begin && !a.line.test(l.addr)) {
+        a.line.set(l.addr);
+        a.ordered.push_back(l.addr);
+      }
+      continue;
+    }
+    std::uint16_t addr = 0;
+    if (StartsWith(text, l, "XREF ")) {
+      for (std::size_t i = l.begin + 5; i < l.end; ++i)
+        if (std::size_t n = NameAt(text, i, l.end, addr)) {
+          a.declared.set(addr);
+          i += n - 1;
+        }
+    } else if (StartsWith(text, l, "DEFC ") && NameAt(text, l.begin + 5, l.end, addr)) {
+      a.equate.set(addr);
+    }
+  }
+  return a;
+}
+
+// --- Writing the listing ------------------------------------------------------------
+
+class ListingWriter {
+ public:
+  ListingWriter(const SourceText& src, const Anchors& anchors, std::string& out)
+      : text_(src.text.data()), anchors_(anchors), out_(out) {}
+
+  void Write(const std::vector<Line>& lines) {
+    const area* next = gAreas;
+    bool inArea = false;
+    bool trailer = false;
+    std::bitset<kAddressSpace> given;  // addresses whose plain id is out
+    std::bitset<kAddressSpace> givenX;
+    out_ += "<pre>\n";
+    for (const Line& l : lines) {
+      if (l.kind != LineKind::other) {
+        while (next && l.addr >= next->start) {
+          Heading(*next);
+          inArea = true;
+          next = next->nextarea;
+        }
+      } else if (inArea && !trailer) {
+        out_ += "</pre>\n<pre>\n";
+        trailer = true;
+      }
+      const char* close = nullptr;
+      if (l.kind != LineKind::other && l.end > l.begin && !given.test(l.addr)) {
+        given.set(l.addr);
+        out_ += "<span id=";
+        AppendHex4(out_, l.addr);
+        out_ += '>';
+        close = "</span>";
+      }
+      std::uint16_t addr = 0;
+      switch (l.kind) {
+        case LineKind::code:
+        case LineKind::words:
+          Linked(l.begin, l.end);
+          break;
+        case LineKind::label:
+          Label(l);
+          break;
+        case LineKind::other:
+          if (StartsWith(text_, l, "XREF ")) {
+            Declarations(l, givenX);
+          } else if (StartsWith(text_, l, "DEFC ") && NameAt(text_, l.begin + 5, l.end, addr)) {
+            out_ += "<span id=e";
+            AppendHex4(out_, addr);
+            out_ += '>';
+            Linked(l.begin, l.end);
+            close = "</span>";
+          } else {
+            Escaped(l.begin, l.end);
+          }
+          break;
+        default:
+          Escaped(l.begin, l.end);
+          break;
+      }
+      if (close) out_ += close;
+      out_ += '\n';
+    }
+    out_ += "</pre>\n";
+  }
+
+ private:
+  void Escaped(std::size_t from, std::size_t to) {
+    AppendEscaped(out_, std::string_view(text_ + from, to - from));
+  }
+
+  void Heading(const area& a) {
+    out_ += "</pre>\n<h2 class=";
+    out_ += kKindClass[a.areatype <= mth ? a.areatype : vacuum];
+    out_ += '>';
+    AppendRange(out_, a.start, a.end);
+    out_ += " [";
+    out_ += gAreaTypes[a.areatype <= mth ? a.areatype : vacuum];
+    out_ += "]</h2>\n<pre>\n";
+  }
+
+  // Where a link to the name of addr leads: its line in the listing, else
+  // its XREF declaration, else its DEFC equate; false when nowhere.
+  bool Target(std::uint16_t addr) {
+    if (anchors_.line.test(addr)) {
+      out_ += "<a href=#";
+    } else if (anchors_.declared.test(addr)) {
+      out_ += "<a href=#x";
+    } else if (anchors_.equate.test(addr)) {
+      out_ += "<a href=#e";
+    } else {
+      return false;
+    }
+    AppendHex4(out_, addr);
+    out_ += '>';
+    return true;
+  }
+
+  // Text with every label name a link to its definition.
+  void Linked(std::size_t from, std::size_t to) {
+    std::size_t done = from;
+    for (std::size_t i = from; i < to; ++i) {
+      std::uint16_t addr = 0;
+      std::size_t n = NameAt(text_, i, to, addr);
+      if (!n) continue;
+      Escaped(done, i);
+      const bool linked = Target(addr);
+      Escaped(i, i + n);
+      if (linked) out_ += "</a>";
+      i += n - 1;
+      done = i + 1;
+    }
+    Escaped(done, to);
+  }
+
+  // A label line: the name it defines, then after ";" the addresses of the
+  // lines that refer to it, each a link back to that line.
+  void Label(const Line& l) {
+    const void* semi = std::memchr(text_ + l.begin, ';', l.end - l.begin);
+    const std::size_t comment = semi ? static_cast<std::size_t>(static_cast<const char*>(semi) - text_) : l.end;
+    Escaped(l.begin, comment);
+    std::size_t done = comment;
+    for (std::size_t i = comment; i < l.end; ++i) {
+      const int ref = AddressWordAt(text_, i, l.end);
+      if (ref < 0 || !anchors_.line.test(static_cast<std::uint16_t>(ref))) continue;
+      Escaped(done, i);
+      out_ += "<a href=#";
+      out_.append(text_ + i, 4);
+      out_ += '>';
+      out_.append(text_ + i, 4);
+      out_ += "</a>";
+      i += 3;
+      done = i + 1;
+    }
+    Escaped(done, l.end);
+  }
+
+  // An XREF line: each declared name carries the anchor of its declaration.
+  void Declarations(const Line& l, std::bitset<kAddressSpace>& givenX) {
+    std::size_t done = l.begin;
+    for (std::size_t i = l.begin + 5; i < l.end; ++i) {
+      std::uint16_t addr = 0;
+      std::size_t n = NameAt(text_, i, l.end, addr);
+      if (!n) continue;
+      if (!givenX.test(addr)) {
+        givenX.set(addr);
+        Escaped(done, i);
+        out_ += "<span id=x";
+        AppendHex4(out_, addr);
+        out_ += '>';
+        Escaped(i, i + n);
+        out_ += "</span>";
+        done = i + n;
+      }
+      i += n - 1;
+    }
+    Escaped(done, l.end);
+  }
+
+  const char* text_;
+  const Anchors& anchors_;
+  std::string& out_;
+};
+
+// --- The map and its legend ----------------------------------------------------------
+
+int Kind(atype t) { return t <= mth ? static_cast<int>(t) : static_cast<int>(vacuum); }
+
+void AppendPercent(std::string& out, double share) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f%%", share);
+  out += text;
+}
+
+// The line to open for address addr: the last one at or before it.
+class LineFinder {
+ public:
+  explicit LineFinder(const std::vector<std::uint16_t>& ordered) : ordered_(ordered) {}
+  // Called with ascending addresses; false when the listing has no line.
+  bool At(std::int32_t addr, std::uint16_t& line) {
+    if (ordered_.empty()) return false;
+    while (next_ + 1 < ordered_.size() && ordered_[next_ + 1] <= addr) ++next_;
+    line = ordered_[next_];
+    return true;
+  }
+
+ private:
+  const std::vector<std::uint16_t>& ordered_;
+  std::size_t next_ = 0;
+};
+
+void WriteMap(std::string& out, const Anchors& anchors) {
+  const std::int32_t size = Codesize > 0 ? Codesize : 0;
+  const int perCell = MapBytesPerCell(size);
+  std::int64_t bytes[kKinds] = {};
+  for (const area* a = gAreas; a; a = a->nextarea) bytes[Kind(a->areatype)] += a->end - a->start + 1;
+
+  out += "<div id=map>";
+  const area* a = gAreas;
+  LineFinder finder(anchors.ordered);
+  int mixedCells = 0;
+  for (std::int32_t first = Org; first < Org + size; first += perCell) {
+    const std::int32_t last = std::min<std::int32_t>(first + perCell, Org + size) - 1;
+    int count[kKinds] = {};
+    int winner = -1;
+    bool mixed = false;
+    // The areas cover the code without gaps, in order; a cell may span
+    // several of them. Ties go to the kind met first.
+    while (a && a->end < first) a = a->nextarea;
+    for (const area* p = a; p && p->start <= last; p = p->nextarea) {
+      const std::int32_t from = std::max<std::int32_t>(first, p->start);
+      const std::int32_t to = std::min<std::int32_t>(last, p->end);
+      const int k = Kind(p->areatype);
+      count[k] += to - from + 1;
+      if (winner < 0) winner = k;
+      else if (k != winner) mixed = true;
+      if (count[k] > count[winner]) winner = k;
+    }
+    if (winner < 0) winner = vacuum;
+    if (mixed) ++mixedCells;
+    std::uint16_t line = 0;
+    out += "<a";
+    if (finder.At(first, line)) {
+      out += " href=#";
+      AppendHex4(out, line);
+    }
+    out += " class=";
+    out += kKindClass[winner];
+    out += " title=\"";
+    AppendHex4(out, static_cast<std::uint16_t>(first));
+    out += 'h';
+    if (last != first) {
+      out += '-';
+      AppendHex4(out, static_cast<std::uint16_t>(last));
+      out += 'h';
+    }
+    out += ' ';
+    out += gAreaTypes[winner];
+    if (mixed) out += ", mixed";
+    out += "\"></a>";
+  }
+  out += "</div>\n";
+
+  out += "<table id=legend><tr><th></th><th>kind</th><th>bytes</th><th>share</th></tr>\n";
+  for (int k = 0; k < kKinds; ++k) {
+    if (k > string && bytes[k] == 0) continue;
+    out += "<tr class=";
+    out += kKindClass[k];
+    out += "><td><i></i></td><td>";
+    out += gAreaTypes[k];
+    out += "</td><td>";
+    out += std::to_string(bytes[k]);
+    out += "</td><td>";
+    AppendPercent(out, size ? 100.0 * static_cast<double>(bytes[k]) / size : 0.0);
+    out += "</td></tr>\n";
+  }
+  out += "</table>\n<p id=resolved>";
+  AppendPercent(out, static_cast<double>(ResolvedAreas()));
+  out += " resolved. One cell for ";
+  out += std::to_string(perCell);
+  out += perCell == 1 ? " byte" : " bytes";
+  if (mixedCells) {
+    out += "; ";
+    out += std::to_string(mixedCells);
+    out += mixedCells == 1 ? " cell covers more than one kind and shows the kind of most of its bytes"
+                           : " cells cover more than one kind and show the kind of most of their bytes";
+  }
+  out += ".</p>\n<p id=external>External ranges: ";
+  if (!gExtern) out += "none";
+  for (const area* e = gExtern; e; e = e->nextarea) {
+    if (e != gExtern) out += ", ";
+    AppendRange(out, e->start, e->end);
+  }
+  out += ".</p>\n";
+}
+
+// Writes page to out.html through a temporary file in the same directory,
+// renamed into place only when every byte is on disk.
+bool WriteSafely(const std::string& page) {
+  char tempname[sizeof kTempTemplate];
+  std::snprintf(tempname, sizeof tempname, "%s", kTempTemplate);
+  const int fd = mkstemp(tempname);
+  if (fd < 0) return false;
+  const mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
+  std::size_t done = 0;
+  bool ok = true;
+  while (ok && done < page.size()) {
+    const ssize_t n = write(fd, page.data() + done, page.size() - done);
+    if (n <= 0) ok = false;
+    else done += static_cast<std::size_t>(n);
+  }
+  if (ok && fsync(fd) != 0) ok = false;
+  if (close(fd) != 0) ok = false;
+  if (ok && std::rename(tempname, kReportName) != 0) ok = false;
+  if (!ok) std::remove(tempname);
+  return ok;
+}
+
+}  // namespace
+
+int MapBytesPerCell(std::int32_t size) {
+  int perCell = 1;
+  while (perCell < 16 && size > static_cast<std::int64_t>(perCell) * kMapMaxCells) perCell *= 2;
+  return perCell;
+}
+
+void AppendEscaped(std::string& out, std::string_view text) {
+  std::size_t done = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char* ref;
+    switch (text[i]) {
+      case '&': ref = "&amp;"; break;
+      case '<': ref = "&lt;"; break;
+      case '>': ref = "&gt;"; break;
+      case '"': ref = "&quot;"; break;
+      case '\'': ref = "&#39;"; break;
+      default: continue;
+    }
+    out.append(text.data() + done, i - done);
+    out += ref;
+    done = i + 1;
+  }
+  out.append(text.data() + done, text.size() - done);
+}
+
+std::string ReportHtml() {
+  SourceText src;
+  GenerateSource(src);
+  const std::vector<Line> lines = SplitLines(src);
+  const Anchors anchors = FindAnchors(src, lines);
+
+  std::string page;
+  page.reserve(src.text.size() * 2 + 256 * 1024);
+  page += kPageHead;
+  AppendEscaped(page, Z80codeflnm);
+  page += kStyle;
+  page += "<h1>";
+  AppendEscaped(page, Z80codeflnm);
+  page += "</h1>\n<p>";
+  if (Codesize > 0) {
+    AppendRange(page, static_cast<std::uint16_t>(Org), static_cast<std::uint16_t>(gEndOfCode));
+    page += ", " + std::to_string(Codesize) + " bytes.</p>\n";
+  } else {
+    page += "No code.</p>\n";
+  }
+  WriteMap(page, anchors);
+  ListingWriter(src, anchors, page).Write(lines);
+  page += kPageEnd;
+  return page;
+}
+
+void GenHtmlReport() {
+  std::fputs(WriteSafely(ReportHtml()) ? kMsgWritten : kMsgCannotWrite, stdout);
+}
