@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "areas/areas.h"
@@ -106,6 +107,84 @@ void AppendRange(std::string& out, std::uint16_t first, std::uint16_t last) {
   out += 'h';
 }
 
+// The five characters that mean markup, and what stands for them.
+struct EscapeTable {
+  const char* ref[256] = {};
+  unsigned char len[256] = {};
+  constexpr EscapeTable() {
+    Set('&', "&amp;", 5);
+    Set('<', "&lt;", 4);
+    Set('>', "&gt;", 4);
+    Set('"', "&quot;", 6);
+    Set('\'', "&#39;", 5);
+  }
+  constexpr void Set(unsigned char c, const char* r, unsigned char n) {
+    ref[c] = r;
+    len[c] = n;
+  }
+};
+constexpr EscapeTable kEscapes;
+constexpr std::size_t kLongestEscape = 6;
+
+// Writes text escaped at out, which has room for kLongestEscape bytes a
+// character; returns the end.
+char* EscapeInto(char* out, const char* text, std::size_t len) {
+  for (const char* end = text + len; text < end; ++text) {
+    const unsigned char c = static_cast<unsigned char>(*text);
+    if (kEscapes.len[c] == 0) {
+      *out++ = static_cast<char>(c);
+    } else {
+      std::memcpy(out, kEscapes.ref[c], kEscapes.len[c]);
+      out += kEscapes.len[c];
+    }
+  }
+  return out;
+}
+
+// The page as it grows: a buffer written through a cursor, grown rarely.
+class Page {
+ public:
+  explicit Page(std::size_t expected) { buf_.resize(expected); }
+  template <std::size_t N>
+  void Put(const char (&literal)[N]) {
+    Put(literal, N - 1);
+  }
+  void Put(const char* text, std::size_t len) {
+    std::memcpy(Room(len), text, len);
+    len_ += len;
+  }
+  void Put(const std::string& text) { Put(text.data(), text.size()); }
+  void PutText(const char* text) { Put(text, std::strlen(text)); }
+  void Put(char c) {
+    *Room(1) = c;
+    ++len_;
+  }
+  void Hex4(std::uint16_t addr) {
+    char* out = Room(4);
+    out[0] = kHexDigits[addr >> 12];
+    out[1] = kHexDigits[(addr >> 8) & 15];
+    out[2] = kHexDigits[(addr >> 4) & 15];
+    out[3] = kHexDigits[addr & 15];
+    len_ += 4;
+  }
+  void Escaped(const char* text, std::size_t len) {
+    char* out = Room(len * kLongestEscape);
+    len_ = static_cast<std::size_t>(EscapeInto(out, text, len) - buf_.data());
+  }
+  std::string Take() {
+    buf_.resize(len_);
+    return std::move(buf_);
+  }
+
+ private:
+  char* Room(std::size_t n) {
+    if (len_ + n > buf_.size()) buf_.resize(std::max(buf_.size() * 2, len_ + n));
+    return &buf_[len_];
+  }
+  std::string buf_;
+  std::size_t len_ = 0;
+};
+
 // --- The lines of the source --------------------------------------------------------
 
 struct Line {
@@ -180,7 +259,7 @@ Anchors FindAnchors(const SourceText& src, const std::vector<Line>& lines) {
 
 class ListingWriter {
  public:
-  ListingWriter(const SourceText& src, const Anchors& anchors, std::string& out)
+  ListingWriter(const SourceText& src, const Anchors& anchors, Page& out)
       : text_(src.text.data()), anchors_(anchors), out_(out) {}
 
   void Write(const std::vector<Line>& lines) {
@@ -189,7 +268,7 @@ class ListingWriter {
     bool trailer = false;
     std::bitset<kAddressSpace> given;  // addresses whose plain id is out
     std::bitset<kAddressSpace> givenX;
-    out_ += "<pre>\n";
+    out_.Put("<pre>\n");
     for (const Line& l : lines) {
       if (l.kind != LineKind::other) {
         while (next && l.addr >= next->start) {
@@ -198,16 +277,16 @@ class ListingWriter {
           next = next->nextarea;
         }
       } else if (inArea && !trailer) {
-        out_ += "</pre>\n<pre>\n";
+        out_.Put("</pre>\n<pre>\n");
         trailer = true;
       }
-      const char* close = nullptr;
+      bool close = false;
       if (l.kind != LineKind::other && l.end > l.begin && !given.test(l.addr)) {
         given.set(l.addr);
-        out_ += "<span id=";
-        AppendHex4(out_, l.addr);
-        out_ += '>';
-        close = "</span>";
+        out_.Put("<span id=");
+        out_.Hex4(l.addr);
+        out_.Put('>');
+        close = true;
       }
       std::uint16_t addr = 0;
       switch (l.kind) {
@@ -222,11 +301,11 @@ class ListingWriter {
           if (StartsWith(text_, l, "XREF ")) {
             Declarations(l, givenX);
           } else if (StartsWith(text_, l, "DEFC ") && NameAt(text_, l.begin + 5, l.end, addr)) {
-            out_ += "<span id=e";
-            AppendHex4(out_, addr);
-            out_ += '>';
+            out_.Put("<span id=e");
+            out_.Hex4(addr);
+            out_.Put('>');
             Linked(l.begin, l.end);
-            close = "</span>";
+            close = true;
           } else {
             Escaped(l.begin, l.end);
           }
@@ -235,57 +314,64 @@ class ListingWriter {
           Escaped(l.begin, l.end);
           break;
       }
-      if (close) out_ += close;
-      out_ += '\n';
+      if (close) out_.Put("</span>");
+      out_.Put('\n');
     }
-    out_ += "</pre>\n";
+    out_.Put("</pre>\n");
   }
 
  private:
   void Escaped(std::size_t from, std::size_t to) {
-    AppendEscaped(out_, std::string_view(text_ + from, to - from));
+    out_.Escaped(text_ + from, to - from);
   }
 
   void Heading(const area& a) {
-    out_ += "</pre>\n<h2 class=";
-    out_ += kKindClass[a.areatype <= mth ? a.areatype : vacuum];
-    out_ += '>';
-    AppendRange(out_, a.start, a.end);
-    out_ += " [";
-    out_ += gAreaTypes[a.areatype <= mth ? a.areatype : vacuum];
-    out_ += "]</h2>\n<pre>\n";
+    out_.Put("</pre>\n<h2 class=");
+    out_.Put(kKindClass[a.areatype <= mth ? a.areatype : vacuum]);
+    out_.Put('>');
+    out_.Hex4(a.start);
+    out_.Put("h-");
+    out_.Hex4(a.end);
+    out_.Put('h');
+    out_.Put(" [");
+    out_.PutText(gAreaTypes[a.areatype <= mth ? a.areatype : vacuum]);
+    out_.Put("]</h2>\n<pre>\n");
   }
 
   // Where a link to the name of addr leads: its line in the listing, else
   // its XREF declaration, else its DEFC equate; false when nowhere.
   bool Target(std::uint16_t addr) {
     if (anchors_.line.test(addr)) {
-      out_ += "<a href=#";
+      out_.Put("<a href=#");
     } else if (anchors_.declared.test(addr)) {
-      out_ += "<a href=#x";
+      out_.Put("<a href=#x");
     } else if (anchors_.equate.test(addr)) {
-      out_ += "<a href=#e";
+      out_.Put("<a href=#e");
     } else {
       return false;
     }
-    AppendHex4(out_, addr);
-    out_ += '>';
+    out_.Hex4(addr);
+    out_.Put('>');
     return true;
   }
 
-  // Text with every label name a link to its definition.
+  // Text with every label name a link to its definition. Names are found
+  // by their "_", which few other characters of an instruction are.
   void Linked(std::size_t from, std::size_t to) {
     std::size_t done = from;
-    for (std::size_t i = from; i < to; ++i) {
+    for (std::size_t i = from + 1; i < to; ++i) {
+      const void* bar = std::memchr(text_ + i, '_', to - i);
+      if (!bar) break;
+      i = static_cast<std::size_t>(static_cast<const char*>(bar) - text_);
       std::uint16_t addr = 0;
-      std::size_t n = NameAt(text_, i, to, addr);
+      const std::size_t n = NameAt(text_, i - 1, to, addr);
       if (!n) continue;
-      Escaped(done, i);
+      Escaped(done, i - 1);
       const bool linked = Target(addr);
-      Escaped(i, i + n);
-      if (linked) out_ += "</a>";
-      i += n - 1;
-      done = i + 1;
+      Escaped(i - 1, i - 1 + n);
+      if (linked) out_.Put("</a>");
+      done = i - 1 + n;
+      i = done - 1;
     }
     Escaped(done, to);
   }
@@ -301,11 +387,11 @@ class ListingWriter {
       const int ref = AddressWordAt(text_, i, l.end);
       if (ref < 0 || !anchors_.line.test(static_cast<std::uint16_t>(ref))) continue;
       Escaped(done, i);
-      out_ += "<a href=#";
-      out_.append(text_ + i, 4);
-      out_ += '>';
-      out_.append(text_ + i, 4);
-      out_ += "</a>";
+      out_.Put("<a href=#");
+      out_.Put(text_ + i, 4);
+      out_.Put('>');
+      out_.Put(text_ + i, 4);
+      out_.Put("</a>");
       i += 3;
       done = i + 1;
     }
@@ -322,11 +408,11 @@ class ListingWriter {
       if (!givenX.test(addr)) {
         givenX.set(addr);
         Escaped(done, i);
-        out_ += "<span id=x";
-        AppendHex4(out_, addr);
-        out_ += '>';
+        out_.Put("<span id=x");
+        out_.Hex4(addr);
+        out_.Put('>');
         Escaped(i, i + n);
-        out_ += "</span>";
+        out_.Put("</span>");
         done = i + n;
       }
       i += n - 1;
@@ -336,7 +422,7 @@ class ListingWriter {
 
   const char* text_;
   const Anchors& anchors_;
-  std::string& out_;
+  Page& out_;
 };
 
 // --- The map and its legend ----------------------------------------------------------
@@ -484,22 +570,10 @@ int MapBytesPerCell(std::int32_t size) {
 }
 
 void AppendEscaped(std::string& out, std::string_view text) {
-  std::size_t done = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char* ref;
-    switch (text[i]) {
-      case '&': ref = "&amp;"; break;
-      case '<': ref = "&lt;"; break;
-      case '>': ref = "&gt;"; break;
-      case '"': ref = "&quot;"; break;
-      case '\'': ref = "&#39;"; break;
-      default: continue;
-    }
-    out.append(text.data() + done, i - done);
-    out += ref;
-    done = i + 1;
-  }
-  out.append(text.data() + done, text.size() - done);
+  const std::size_t at = out.size();
+  out.resize(at + text.size() * kLongestEscape);
+  char* end = EscapeInto(&out[at], text.data(), text.size());
+  out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 std::string ReportHtml() {
@@ -508,24 +582,26 @@ std::string ReportHtml() {
   const std::vector<Line> lines = SplitLines(src);
   const Anchors anchors = FindAnchors(src, lines);
 
-  std::string page;
-  page.reserve(src.text.size() * 2 + 256 * 1024);
-  page += kPageHead;
-  AppendEscaped(page, Z80codeflnm);
-  page += kStyle;
-  page += "<h1>";
-  AppendEscaped(page, Z80codeflnm);
-  page += "</h1>\n<p>";
+  std::string head = kPageHead;
+  AppendEscaped(head, Z80codeflnm);
+  head += kStyle;
+  head += "<section id=summary>\n<h1>";
+  AppendEscaped(head, Z80codeflnm);
+  head += "</h1>\n<p>";
   if (Codesize > 0) {
-    AppendRange(page, static_cast<std::uint16_t>(Org), static_cast<std::uint16_t>(gEndOfCode));
-    page += ", " + std::to_string(Codesize) + " bytes.</p>\n";
+    AppendRange(head, static_cast<std::uint16_t>(Org), static_cast<std::uint16_t>(gEndOfCode));
+    head += ", " + std::to_string(Codesize) + " bytes.</p>\n";
   } else {
-    page += "No code.</p>\n";
+    head += "No code.</p>\n";
   }
-  WriteMap(page, anchors);
+  WriteMap(head, anchors);
+  head += "</section>\n";
+
+  Page page(head.size() + src.text.size() * 2 + lines.size() * 16);
+  page.Put(head);
   ListingWriter(src, anchors, page).Write(lines);
-  page += kPageEnd;
-  return page;
+  page.Put(kPageEnd);
+  return page.Take();
 }
 
 void GenHtmlReport() {
