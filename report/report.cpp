@@ -39,7 +39,7 @@ constexpr char kPageHead[] =
 constexpr char kStyle[] =
     "</title>\n<style>\n"
     "body{font:14px/1.4 sans-serif;margin:1em 2em;color:#222;background:#fff}\n"
-    "h1{font-size:1.3em;margin:.2em 0}\n"
+    "h1{font-size:1.3em;margin:.2em 0}#summary{width:max-content}\n"
     "h2{font:bold 13px monospace;margin:1em 0 .2em;padding:.15em .5em;"
     "border-left:8px solid var(--k);background:#f2f2f2}\n"
     "pre{margin:0;font:13px/1.35 monospace;tab-size:4}\n"
