@@ -2,9 +2,6 @@
 // from the source writer's text and line marks, and its safe writing.
 #include "report/report.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <bitset>
 #include <cstdio>
@@ -15,6 +12,7 @@
 
 #include "areas/areas.h"
 #include "base/base.h"
+#include "base/safefile.h"
 #include "codeimage/codeimage.h"
 #include "genasm/genasm.h"
 
@@ -22,7 +20,6 @@ namespace {
 
 // --- Console lines and file names ---------------------------------------------
 constexpr char kReportName[] = "out.html";
-constexpr char kTempTemplate[] = "out.html.XXXXXX";
 constexpr char kMsgWritten[] = "HTML report written to out.html.\n";
 constexpr char kMsgCannotWrite[] = "Couldn't write the HTML report; out.html is unchanged.\n";
 
@@ -537,28 +534,13 @@ void WriteMap(std::string& out, const Anchors& anchors) {
   out += ".</p>\n";
 }
 
-// Writes page to out.html through a temporary file in the same directory,
-// renamed into place only when every byte is on disk.
+// Writes page to out.html through a temporary file beside it, renamed
+// into place only when every byte is on disk.
 bool WriteSafely(const std::string& page) {
-  char tempname[sizeof kTempTemplate];
-  std::snprintf(tempname, sizeof tempname, "%s", kTempTemplate);
-  const int fd = mkstemp(tempname);
-  if (fd < 0) return false;
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
-  std::size_t done = 0;
-  bool ok = true;
-  while (ok && done < page.size()) {
-    const ssize_t n = write(fd, page.data() + done, page.size() - done);
-    if (n <= 0) ok = false;
-    else done += static_cast<std::size_t>(n);
-  }
-  if (ok && fsync(fd) != 0) ok = false;
-  if (close(fd) != 0) ok = false;
-  if (ok && std::rename(tempname, kReportName) != 0) ok = false;
-  if (!ok) std::remove(tempname);
-  return ok;
+  SafeFile out(kReportName);
+  if (!out.Open()) return false;
+  std::fwrite(page.data(), 1, page.size(), out.Stream());
+  return out.Commit();
 }
 
 }  // namespace
