@@ -1,5 +1,7 @@
 #include "areas/areas.h"
 
+#include <algorithm>
+#include <iterator>
 #include <new>
 
 #include "codeimage/codeimage.h"
@@ -42,13 +44,159 @@ void Trace(const char* line) {
 }
 
 
+// --- The index of the local list ---------------------------------------------
+//
+// gAreas can hold an area for every address, and the parse loop, the define
+// command and the collect reader look up and insert areas all the time. So
+// the list keeps an index beside it: a bit for every address at which an
+// area starts (with one summary bit for every 64 of them) and the area that
+// starts there, found by a word-wise scan; the bytes in classified areas, so
+// that the resolved share needs no walk; and the addresses of the areas
+// changed since the last merge, so that JoinAreas on the whole list merges
+// only around them. Every edit of this module keeps it; a list that was
+// built or replaced in another way is indexed afresh when its head differs
+// from the head the index describes (DeleteAreas forgets the index, so that
+// a new list whose head reuses an old address is not mistaken for the old).
+
+constexpr int kAddresses = 0x10000;
+constexpr int kWords = kAddresses / 64;
+constexpr int kSummaryWords = kWords / 64;
+
+struct LocalIndex {
+  bool attached = false;        // describes the list whose head is head
+  const area* head = nullptr;
+  bool editing = false;         // the current edit is on the indexed list
+  bool marking = true;          // changed areas are noted for JoinAreas
+  std::int32_t resolved = 0;    // bytes in classified areas
+  std::uint64_t starts[kWords] = {};
+  std::uint64_t summary[kSummaryWords] = {};
+  area* at[kAddresses] = {};    // valid where the start bit is set
+  std::uint64_t changedBits[kWords] = {};
+  std::uint16_t changed[kAddresses] = {};
+  std::int32_t changedCount = 0;
+};
+
+LocalIndex gIndex;
+
+std::int32_t Contribution(const area* a) {
+  return a->areatype == vacuum ? 0 : std::int32_t(a->end) - a->start + 1;
+}
+
+void MarkChanged(std::uint16_t addr) {
+  if (!gIndex.marking) return;
+  std::uint64_t bit = std::uint64_t(1) << (addr & 63);
+  if (gIndex.changedBits[addr >> 6] & bit) return;
+  gIndex.changedBits[addr >> 6] |= bit;
+  gIndex.changed[gIndex.changedCount++] = addr;
+}
+
+void ClearChanged() {
+  for (std::int32_t i = 0; i < gIndex.changedCount; ++i) gIndex.changedBits[gIndex.changed[i] >> 6] = 0;
+  gIndex.changedCount = 0;
+}
+
+// An area of the indexed list, entered with its current range and kind.
+void Remember(area* a) {
+  if (!gIndex.editing) return;
+  const std::uint16_t s = a->start;
+  gIndex.starts[s >> 6] |= std::uint64_t(1) << (s & 63);
+  gIndex.summary[s >> 12] |= std::uint64_t(1) << ((s >> 6) & 63);
+  gIndex.at[s] = a;
+  gIndex.resolved += Contribution(a);
+  MarkChanged(s);
+}
+
+// The reverse of Remember, before an area changes or leaves the list. Its
+// start may already belong to an area remembered since.
+void Forget(const area* a) {
+  if (!gIndex.editing) return;
+  const std::uint16_t s = a->start;
+  gIndex.resolved -= Contribution(a);
+  if (gIndex.at[s] != a) return;
+  gIndex.starts[s >> 6] &= ~(std::uint64_t(1) << (s & 63));
+  if (gIndex.starts[s >> 6] == 0) gIndex.summary[s >> 12] &= ~(std::uint64_t(1) << ((s >> 6) & 63));
+}
+
+int HighestBit(std::uint64_t w) { return 63 - __builtin_clzll(w); }
+
+// The area of the indexed list with the greatest start not above pc, or null.
+area* AtOrBefore(std::uint16_t pc) {
+  int w = pc >> 6;
+  std::uint64_t bits = gIndex.starts[w] & (~std::uint64_t(0) >> (63 - (pc & 63)));
+  if (!bits) {
+    int sw = w >> 6;
+    std::uint64_t words = gIndex.summary[sw] & ((std::uint64_t(1) << (w & 63)) - 1);
+    while (!words && sw > 0) words = gIndex.summary[--sw];
+    if (!words) return nullptr;
+    w = sw * 64 + HighestBit(words);
+    bits = gIndex.starts[w];
+  }
+  return gIndex.at[w * 64 + HighestBit(bits)];
+}
+
+void ClearIndex() {
+  std::fill(std::begin(gIndex.starts), std::end(gIndex.starts), 0);
+  std::fill(std::begin(gIndex.summary), std::end(gIndex.summary), 0);
+  ClearChanged();
+  gIndex.resolved = 0;
+  gIndex.attached = false;
+  gIndex.head = nullptr;
+}
+
+// Makes the index describe gAreas as it is now.
+void IndexLocalList() {
+  if (gIndex.attached && gIndex.head == gAreas) return;
+  ClearIndex();
+  gIndex.editing = true;
+  for (area* a = gAreas; a; a = a->nextarea) Remember(a);
+  gIndex.editing = false;
+  gIndex.attached = true;
+  gIndex.head = gAreas;
+}
+
+// Whether a is an area of the indexed local list.
+bool InIndexedList(const area* a) {
+  if (!a || !gIndex.attached || gIndex.head != gAreas) return false;
+  const std::uint16_t s = a->start;
+  return (gIndex.starts[s >> 6] >> (s & 63) & 1) && gIndex.at[s] == a;
+}
+
+// Edits of the indexed list keep the index; the head may change on the way.
+class IndexedEdit {
+ public:
+  explicit IndexedEdit(bool indexed) : indexed_(indexed) { gIndex.editing = indexed; }
+  ~IndexedEdit() {
+    gIndex.editing = false;
+    if (indexed_) gIndex.head = gAreas;
+  }
+  IndexedEdit(const IndexedEdit&) = delete;
+  IndexedEdit& operator=(const IndexedEdit&) = delete;
+
+ private:
+  bool indexed_;
+};
+
+
 // --- Linking -------------------------------------------------------------
+
+// Gives an area of the list a new range and kind.
+void Reshape(area* a, std::uint16_t start, std::uint16_t end, atype t) {
+  Forget(a);
+  a->start = start;
+  a->end = end;
+  a->areatype = t;
+  Remember(a);
+}
+
+void SetEnd(area* a, std::uint16_t end) { Reshape(a, a->start, end, a->areatype); }
+void SetStart(area* a, std::uint16_t start) { Reshape(a, start, a->end, a->areatype); }
 
 void LinkAfter(area* pos, area* a) {
   a->prevarea = pos;
   a->nextarea = pos->nextarea;
   if (pos->nextarea) pos->nextarea->prevarea = a;
   pos->nextarea = a;
+  Remember(a);
 }
 
 // Links a before pos; a takes over the head when pos was the first area.
@@ -62,15 +210,18 @@ void LinkBefore(area** head, area* pos, area* a) {
     Trace(kTraceFirst);
   }
   pos->prevarea = a;
+  Remember(a);
 }
 
 void Append(area* last, area* a) {
   last->nextarea = a;
   a->prevarea = last;
+  Remember(a);
 }
 
 // Takes a out of the list and releases it.
 void Release(area** head, area* a) {
+  Forget(a);
   if (a->prevarea) a->prevarea->nextarea = a->nextarea;
   else *head = a->nextarea;
   if (a->nextarea) a->nextarea->prevarea = a->prevarea;
@@ -115,7 +266,7 @@ int SplitCurrent(area* cur, area* newarea) {
     delete newarea;
     return 0;
   }
-  cur->end = newarea->start - 1;
+  SetEnd(cur, newarea->start - 1);
   LinkAfter(cur, newarea);
   LinkAfter(newarea, rest);
   return 1;
@@ -124,43 +275,41 @@ int SplitCurrent(area* cur, area* newarea) {
 void OverlapMiddleToEndOfNext(area* cur, area* newarea) {
   Trace(kTraceMiddleToEndOfNext);
   area* next = cur->nextarea;
-  cur->end = newarea->start - 1;
-  next->start = newarea->start;
-  next->areatype = newarea->areatype;
+  SetEnd(cur, newarea->start - 1);
+  Reshape(next, newarea->start, next->end, newarea->areatype);
   delete newarea;
 }
 
 void OverlapMiddleToMiddleOfNext(area* cur, area* newarea) {
   Trace(kTraceMiddleToMiddleOfNext);
   area* next = cur->nextarea;
-  cur->end = newarea->start - 1;
-  next->start = newarea->end + 1;
+  SetEnd(cur, newarea->start - 1);
+  SetStart(next, newarea->end + 1);
   LinkAfter(cur, newarea);
 }
 
 void FillRestOfCurrent(area* cur, area* newarea) {
   Trace(kTraceFillRest);
-  cur->end = newarea->start - 1;
+  SetEnd(cur, newarea->start - 1);
   LinkAfter(cur, newarea);
 }
 
 void FitCurrent(area* cur, area* newarea) {
   Trace(kTraceFits);
-  cur->areatype = newarea->areatype;
+  Reshape(cur, cur->start, cur->end, newarea->areatype);
   delete newarea;
 }
 
 void StartToBeforeEnd(area** head, area* cur, area* newarea) {
   Trace(kTraceStartToBeforeEnd);
   LinkBefore(head, cur, newarea);
-  cur->start = newarea->end + 1;
+  SetStart(cur, newarea->end + 1);
 }
 
 void OverlapStartToEndOfNext(area** head, area* cur, area* newarea) {
   Trace(kTraceStartToEndOfNext);
   area* next = cur->nextarea;
-  next->start = cur->start;
-  next->areatype = newarea->areatype;
+  Reshape(next, cur->start, next->end, newarea->areatype);
   Release(head, cur);
   delete newarea;
 }
@@ -168,16 +317,15 @@ void OverlapStartToEndOfNext(area** head, area* cur, area* newarea) {
 void OverlapStartToMiddleOfNext(area* cur, area* newarea) {
   Trace(kTraceStartToMiddleOfNext);
   area* next = cur->nextarea;
-  cur->end = newarea->end;
-  cur->areatype = newarea->areatype;
-  next->start = newarea->end + 1;
+  Reshape(cur, cur->start, newarea->end, newarea->areatype);
+  SetStart(next, newarea->end + 1);
   delete newarea;
 }
 
 void InsertBeforeCurrent(area** head, area* cur, area* newarea) {
   Trace(kTraceBefore);
   LinkBefore(head, cur, newarea);
-  if (newarea->end >= cur->start) cur->start = newarea->end + 1;
+  if (newarea->end >= cur->start) SetStart(cur, newarea->end + 1);
 }
 
 // The general case: the new area is linked in whole, the part of cur before
@@ -186,7 +334,7 @@ void InsertBeforeCurrent(area** head, area* cur, area* newarea) {
 void CoverAreas(area** head, area* cur, area* newarea) {
   Trace(kTraceCovers);
   if (newarea->start > cur->start) {
-    cur->end = newarea->start - 1;
+    SetEnd(cur, newarea->start - 1);
     LinkAfter(cur, newarea);
   } else {
     LinkBefore(head, cur, newarea);
@@ -197,7 +345,7 @@ void CoverAreas(area** head, area* cur, area* newarea) {
     if (covered->end <= newarea->end) {
       Release(head, covered);
     } else {
-      covered->start = newarea->end + 1;
+      SetStart(covered, newarea->end + 1);
       break;
     }
     covered = following;
@@ -206,17 +354,32 @@ void CoverAreas(area** head, area* cur, area* newarea) {
 
 // Places newarea into the non-empty list; returns 0 when the split ran out
 // of memory (newarea is then released and the list unchanged).
-int PlaceArea(area** head, area* newarea) {
-  const std::uint16_t s = newarea->start;
-  area* cur = *head;
-  while (cur->end < s) {
-    if (!cur->nextarea) {
-      Append(cur, newarea);
-      Trace(kTraceAppended);
-      return 1;
-    }
-    cur = cur->nextarea;
+// The first area whose end is not below s, or null when there is none;
+// last is then the list's last area.
+area* FirstEndingFrom(area* head, std::uint16_t s, area*& last) {
+  if (gIndex.editing) {
+    area* a = AtOrBefore(s);
+    if (!a) return head;  // every area starts above s
+    if (a->end >= s) return a;
+    last = a;
+    return a->nextarea;
   }
+  for (area* cur = head; cur; cur = cur->nextarea) {
+    if (cur->end >= s) return cur;
+    last = cur;
+  }
+  return nullptr;
+}
+
+int PlaceArea(area** head, area* newarea) {
+  area* last = nullptr;
+  area* cur = FirstEndingFrom(*head, newarea->start, last);
+  if (!cur) {
+    Append(last, newarea);
+    Trace(kTraceAppended);
+    return 1;
+  }
+  const std::uint16_t s = newarea->start;
   switch (Classify(cur, s, newarea->end)) {
     case Shape::split: return SplitCurrent(cur, newarea);
     case Shape::middleToEndOfNext: OverlapMiddleToEndOfNext(cur, newarea); break;
@@ -265,6 +428,11 @@ area* InitArea(std::int32_t startaddr, std::int32_t endaddr, atype t) {
 }
 
 atype SearchArea(const area* currarea, std::uint16_t pc) {
+  if (currarea && currarea == gAreas) {
+    IndexLocalList();
+    const area* a = AtOrBefore(pc);
+    return a && pc <= a->end ? a->areatype : notfound;
+  }
   for (; currarea; currarea = currarea->nextarea) {
     if (currarea->start <= pc && pc <= currarea->end) return currarea->areatype;
   }
@@ -279,10 +447,16 @@ int InsertArea(area** arealist, std::int32_t startrange, std::int32_t endrange, 
   if (!newarea) return 0;
   if (Tracing()) std::fprintf(logfile, kTraceInserting, newarea->start, newarea->end);
 
-  if (!*arealist) {
-    *arealist = newarea;
-  } else if (!PlaceArea(arealist, newarea)) {
-    return 0;
+  const bool indexed = arealist == &gAreas;
+  if (indexed) IndexLocalList();
+  {
+    IndexedEdit edit(indexed);
+    if (!*arealist) {
+      *arealist = newarea;
+      Remember(newarea);
+    } else if (!PlaceArea(arealist, newarea)) {
+      return 0;
+    }
   }
 
   if (Tracing()) {
@@ -292,15 +466,54 @@ int InsertArea(area** arealist, std::int32_t startrange, std::int32_t endrange, 
   return 1;
 }
 
+namespace {
+
+// Merges into a every following area of its kind.
+void AbsorbSuccessors(area* a) {
+  while (a->nextarea && a->nextarea->areatype == a->areatype) {
+    area* successor = a->nextarea;
+    Forget(successor);
+    SetEnd(a, successor->end);
+    a->nextarea = successor->nextarea;
+    if (successor->nextarea) successor->nextarea->prevarea = a;
+    delete successor;
+  }
+}
+
+// On the whole indexed list only the areas changed since the last merge
+// can have a neighbour of their own kind: each run of them is merged into
+// its first area, as a walk from the head would.
+void JoinChangedAreas() {
+  gIndex.marking = false;
+  for (std::int32_t i = 0; i < gIndex.changedCount; ++i) {
+    area* a = AtOrBefore(gIndex.changed[i]);
+    if (!a) continue;
+    while (a->prevarea && a->prevarea->areatype == a->areatype) a = a->prevarea;
+    AbsorbSuccessors(a);
+  }
+  gIndex.marking = true;
+  ClearChanged();
+}
+
+}  // namespace
+
 void JoinAreas(area* currarea) {
-  for (; currarea; currarea = currarea->nextarea) {
-    while (currarea->nextarea && currarea->nextarea->areatype == currarea->areatype) {
-      area* successor = currarea->nextarea;
-      currarea->end = successor->end;
-      currarea->nextarea = successor->nextarea;
-      if (successor->nextarea) successor->nextarea->prevarea = currarea;
-      delete successor;
-    }
+  if (currarea && currarea == gAreas) {
+    IndexLocalList();
+    IndexedEdit edit(true);
+    JoinChangedAreas();
+    return;
+  }
+  IndexedEdit edit(InIndexedList(currarea));
+  for (; currarea; currarea = currarea->nextarea) AbsorbSuccessors(currarea);
+}
+
+void DeleteAreas(area* currarea) {
+  if (currarea == gIndex.head || InIndexedList(currarea)) ClearIndex();
+  while (currarea) {
+    area* next = currarea->nextarea;
+    delete currarea;
+    currarea = next;
   }
 }
 
@@ -341,9 +554,7 @@ void DispVoidAreas(std::FILE* out, const area* arealist) {
 float ResolvedAreas() {
   // An empty code file has nothing to resolve.
   if (Codesize <= 0) return 0;
-  float total = 0;
-  for (const area* a = gAreas; a; a = a->nextarea) {
-    if (a->areatype != vacuum) total += static_cast<float>(a->end - a->start + 1);
-  }
-  return total * 100 / static_cast<float>(Codesize);
+  if (!gAreas) return 0;
+  IndexLocalList();
+  return static_cast<float>(gIndex.resolved) * 100 / static_cast<float>(Codesize);
 }

@@ -35,6 +35,8 @@ extern area* gExtern;  // external list head, null when empty
 
 area* NewArea();  // uninitialised record or null
 area* InitArea(std::int32_t startaddr, std::int32_t endaddr, atype t);
+// The kind of the area that holds pc, or notfound. From the head of gAreas
+// the answer comes from the local list's index, without a walk.
 atype SearchArea(const area* currarea, std::uint16_t pc);
 // Classifies [startrange, endrange] (low 16 bits) as t, splitting, cutting
 // and releasing the areas it overlaps; addresses outside the range keep
@@ -43,8 +45,12 @@ atype SearchArea(const area* currarea, std::uint16_t pc);
 // names no address: the call returns 1 and changes nothing.
 // With debug on and the log open, each call is traced to the log.
 int InsertArea(area** arealist, std::int32_t startrange, std::int32_t endrange, atype t);
-// Merges every run of same-kind neighbours from currarea to the end.
+// Merges every run of same-kind neighbours from currarea to the end. From
+// the head of gAreas only the areas changed since the last such call are
+// looked at: no other can have a neighbour of its kind.
 void JoinAreas(area* currarea);
+// Releases every area from currarea to the end of its list.
+void DeleteAreas(area* currarea);
 // With debug on and the log open: reports the first fault of a gap-free list
 // on the console and in the log, then closes the log. Otherwise silent.
 void ValidateAreas(const area* currarea);
@@ -53,7 +59,12 @@ void DispAreas(std::FILE* out, const area* arealist);
 // The void areas only, laid out the same, and then one line feed.
 void DispVoidAreas(std::FILE* out, const area* arealist);
 // Percentage of the code (Codesize bytes) in classified local areas;
-// 0 when there is no code.
+// 0 when there is no code. Kept as a running total by every change.
 float ResolvedAreas();
+
+// The local list gAreas is indexed (area starts, the classified bytes, the
+// areas changed since the last merge) and every operation above keeps the
+// index. A local list changed in any other way must get a new head, or be
+// released by DeleteAreas first: it is then indexed afresh.
 
 #endif

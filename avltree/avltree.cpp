@@ -103,6 +103,18 @@ void insert(avlnode** p, void* newdata, avlcompare comp) {
   Rebalance(p, +1);
 }
 
+void* insertunique(avlnode** p, void* newdata, avlcompare comp) {
+  if (!*p) {
+    insert(p, newdata, comp);
+    return *p ? newdata : nullptr;
+  }
+  int c = comp(newdata, (*p)->data);
+  if (c == 0) return (*p)->data;
+  void* held = insertunique(c < 0 ? &(*p)->left : &(*p)->right, newdata, comp);
+  if (held == newdata) Rebalance(p, +1);
+  return held;
+}
+
 void* find(avlnode* p, const void* key, avlcompare comp) {
   if (!p) return nullptr;
   int c = comp(key, p->data);

@@ -32,14 +32,6 @@ void InitVQ() {
               static_cast<unsigned long>(gEndOfCode));
 }
 
-void DeleteAreas(area* currarea) {
-  while (currarea) {
-    area* next = currarea->nextarea;
-    delete currarea;
-    currarea = next;
-  }
-}
-
 void DelLabel(void* labelptr) { delete static_cast<Label*>(labelptr); }
 void DelAddr(void* labelptr) { delete static_cast<Data*>(labelptr); }
 

@@ -13,7 +13,6 @@ void InitVQ();
 // clears the include-group flags, leaving an empty analysis.
 void ClearDataStructs();
 
-void DeleteAreas(area* currarea);
 void DelLabel(void* labelptr);
 void DelAddr(void* labelptr);
 

@@ -23,17 +23,13 @@ int CompareAddresses(std::uint16_t first, std::uint16_t second) {
 template <typename Record>
 void StoreRef(avlnode** tree, Record* record, avlcompare comp) {
   if (SearchArea(gExtern, record->addr) != notfound) record->local = false_;
-  Record* existing = static_cast<Record*>(find(*tree, record, comp));
-  if (existing) {
-    existing->referenced = true_;
-    delete record;
-    return;
-  }
-  insert(tree, record, comp);
-  // The tree's insert fails silently when it gets no node; the record is then
-  // still ours and the reference is lost like any other that finds no room.
-  if (find(*tree, record, comp) != record) {
-    delete record;
+  Record* held = static_cast<Record*>(insertunique(tree, record, comp));
+  if (held == record) return;
+  delete record;
+  if (held) {
+    held->referenced = true_;
+  } else {
+    // No node: the reference is lost like any other that finds no room.
     std::fputs(kNoRoom, stdout);
   }
 }

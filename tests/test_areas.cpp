@@ -444,6 +444,71 @@ TEST_F(AreasTest, RandomInsertsKeepGapFreeListValid) {
   }
 }
 
+// The local list is indexed; the same inserts on an unindexed list must give
+// the same areas, and lookups, the resolved share and merging must agree
+// with walks of that list.
+TEST_F(AreasTest, IndexedLocalListAgreesWithWalkedList) {
+  const int lo = 0x4000, hi = 0x47FF;
+  Codesize = hi - lo + 1;
+  ASSERT_EQ(InsertArea(&gAreas, lo, hi, vacuum), 1);
+  ASSERT_EQ(InsertArea(&list_, lo, hi, vacuum), 1);
+  std::mt19937 rng(16);
+  for (int i = 0; i < 3000; ++i) {
+    std::uint16_t s = PickAddress(rng, list_, lo, hi);
+    std::uint16_t e = rng() % 4 ? s + rng() % 8 : PickAddress(rng, list_, lo, hi);
+    if (e > hi) e = hi;
+    if (s > e) std::swap(s, e);
+    const atype t = static_cast<atype>(rng() % 7);
+    ASSERT_EQ(InsertArea(&gAreas, s, e, t), 1);
+    ASSERT_EQ(InsertArea(&list_, s, e, t), 1);
+    CheckLinks(gAreas);
+    ASSERT_EQ(Spans(gAreas), Spans(list_));
+    std::int32_t classified = 0;
+    for (const Span& a : Spans(list_))
+      if (a.kind != vacuum) classified += a.end - a.start + 1;
+    ASSERT_FLOAT_EQ(ResolvedAreas(), static_cast<float>(classified) * 100 / static_cast<float>(Codesize));
+    for (int k = 0; k < 8; ++k) {
+      const std::uint16_t pc = static_cast<std::uint16_t>(lo - 4 + rng() % (hi - lo + 9));
+      ASSERT_EQ(SearchArea(gAreas, pc), SearchArea(list_, pc)) << std::hex << pc;
+    }
+    if (i % 97 == 96) {
+      JoinAreas(gAreas);
+      JoinAreas(list_);
+      ASSERT_EQ(Spans(gAreas), Spans(list_));
+    } else if (i % 89 == 88 && gAreas->nextarea && list_->nextarea) {
+      JoinAreas(gAreas->nextarea);
+      JoinAreas(list_->nextarea);
+      ASSERT_EQ(Spans(gAreas), Spans(list_));
+    }
+    if (HasFatalFailure()) return;
+  }
+}
+
+// A local list built by hand, or built again after a release, is indexed
+// afresh; merging from its head keeps the first area of every run.
+TEST_F(AreasTest, LocalListBuiltAnewIsIndexedAfresh) {
+  Codesize = 0x600;
+  for (int round = 0; round < 3; ++round) {
+    gAreas = Build({{0x1000, 0x10FF, program}, {0x1100, 0x11FF, program}, {0x1200, 0x12FF, program},
+                    {0x1300, 0x13FF, vacuum}, {0x1400, 0x14FF, vacuum}, {0x1500, 0x15FF, string}});
+    std::vector<const area*> records = Records(gAreas);
+    EXPECT_EQ(SearchArea(gAreas, 0x1450), vacuum);
+    EXPECT_EQ(SearchArea(gAreas, 0x1600), notfound);
+    EXPECT_FLOAT_EQ(ResolvedAreas(), 4 * 100.0f / 6);
+    JoinAreas(gAreas);
+    EXPECT_EQ(Spans(gAreas), (std::vector<Span>{{0x1000, 0x12FF, program}, {0x1300, 0x14FF, vacuum},
+                                                {0x1500, 0x15FF, string}}));
+    EXPECT_EQ(Records(gAreas), (std::vector<const area*>{records[0], records[3], records[5]}));
+    ASSERT_EQ(InsertArea(&gAreas, 0x1300, 0x14FF, program), 1);
+    JoinAreas(gAreas);
+    EXPECT_EQ(Spans(gAreas), (std::vector<Span>{{0x1000, 0x14FF, program}, {0x1500, 0x15FF, string}}));
+    EXPECT_FLOAT_EQ(ResolvedAreas(), 100.0f);
+    DeleteAreas(gAreas);
+    gAreas = nullptr;
+    EXPECT_EQ(SearchArea(gAreas, 0x1000), notfound);
+  }
+}
+
 // --- Validation ------------------------------------------------------------------
 
 TEST_F(AreasTest, ValidateAreasReportsFirstFaultAndClosesLog) {
