@@ -50,6 +50,24 @@ bool textEnded = false;    // EOF or 1Ah has been met; nothing more is read
 int pushedBack = kNoChar;  // the one character of push-back
 bool identCut = false;     // the current word was longer than ident holds
 
+// ReadCollectChar, inline for the loops of the lexer, which read every
+// character of the file through it.
+inline int NextChar() {
+  if (pushedBack != kNoChar) {
+    int c = pushedBack;
+    pushedBack = kNoChar;
+    return c;
+  }
+  if (textEnded || !collect) return EOF;
+  // The reader is the stream's only user: no locking per character.
+  int c = getc_unlocked(collect);
+  if (c == EOF || c == kEndOfText) {
+    textEnded = true;
+    return EOF;
+  }
+  return c;
+}
+
 void PushBack(int c) {
   if (c != EOF) pushedBack = c;
 }
@@ -62,14 +80,29 @@ bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 bool IsHexDigit(int c) { return IsDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
 int ToUpper(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 
-// The position of c in separators, or -1. The terminator is no separator.
-int SeparatorIndex(int c) {
-  if (c <= 0 || c > 0x7F) return -1;
-  const char* p = std::strchr(separators, c);
-  return p ? static_cast<int>(p - separators) : -1;
-}
+// The position of each character in separators, or -1, looked up rather
+// than searched: the lexer asks for every character of the file. The
+// terminator is no separator.
+struct SeparatorTable {
+  std::int8_t index[256];
+  bool endsWord[256];
+  SeparatorTable() {
+    for (int c = 0; c < 256; ++c) {
+      index[c] = -1;
+      endsWord[c] = IsControl(c);
+    }
+    for (int i = 0; i < kSeparatorCount; ++i) {
+      const unsigned char c = static_cast<unsigned char>(separators[i]);
+      index[c] = static_cast<std::int8_t>(i);
+      endsWord[c] = true;
+    }
+  }
+};
+const SeparatorTable kSeparatorIndex;
 
-bool EndsWord(int c) { return IsControl(c) || SeparatorIndex(c) >= 0; }
+int SeparatorIndex(int c) { return c < 0 || c > 0xFF ? -1 : kSeparatorIndex.index[c]; }
+
+bool EndsWord(int c) { return c >= 0 && c <= 0xFF && kSeparatorIndex.endsWord[c]; }
 
 // Appends to ident while there is room; a longer word is cut and remembered
 // as such, so that it is never taken for a number.
@@ -94,7 +127,7 @@ symbols KindOfFirst(int c) {
 // it becomes nil and that character is consumed.
 void ReadName(int& len) {
   for (;;) {
-    int c = ReadCollectChar();
+    int c = NextChar();
     if (c != EOF && EndsWord(c)) {
       PushBack(c);
       return;
@@ -114,7 +147,7 @@ void ReadName(int& len) {
 // character, a separator or the end of text.
 void ReadOtherWord(int& len) {
   for (;;) {
-    int c = ReadCollectChar();
+    int c = NextChar();
     if (c == EOF) return;
     if (EndsWord(c)) {
       PushBack(c);
@@ -167,20 +200,7 @@ void ResetLexer() {
   sym = symbols::newline;
 }
 
-int ReadCollectChar() {
-  if (pushedBack != kNoChar) {
-    int c = pushedBack;
-    pushedBack = kNoChar;
-    return c;
-  }
-  if (textEnded || !collect) return EOF;
-  int c = std::fgetc(collect);
-  if (c == EOF || c == kEndOfText) {
-    textEnded = true;
-    return EOF;
-  }
-  return c;
-}
+int ReadCollectChar() { return NextChar(); }
 
 void Skipline() {
   int c;
@@ -197,7 +217,7 @@ symbols GetSym() {
     identCut = false;
     int c;
     do {
-      c = ReadCollectChar();
+      c = NextChar();
     } while (IsWhiteSpace(c));
     if (c == EOF) return sym = symbols::newline;
 
