@@ -1,16 +1,26 @@
+// The console: the input buffer, raw key reads with their escape sequences,
+// replies, questions, and the signals that end or stop the program.
 #include "console/console.h"
 
+#include <sys/select.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
 constexpr std::uint64_t kTooLarge = 0x100000000ULL;
 constexpr std::size_t kMaxWord = 4096;  // longer words are cut; callers refuse them
+constexpr int kEsc = 27;
+constexpr int kCtrlD = 4;
+// The bytes of one escape sequence arrive together; an ESC that nothing
+// follows for this long is the ESC key itself.
+constexpr int kSequenceGapMs = 50;
+constexpr int kMaxSequence = 32;  // a longer sequence is dropped unread to its end
 
 int gFd = 0;
 unsigned char gBuf[4096];
@@ -18,35 +28,121 @@ std::size_t gPos = 0;
 std::size_t gLen = 0;
 bool gEof = false;
 
-// Terminal state saved while a key is read raw, so that a signal arriving in
-// the middle of the read can put the terminal back before the process dies.
-struct termios gSaved;
-volatile std::sig_atomic_t gRaw = 0;
+// --- Signals -------------------------------------------------------------------
+
+volatile std::sig_atomic_t gEndSignal = 0;
+volatile std::sig_atomic_t gStopRequested = 0;
+
+extern "C" void RecordEnd(int sig) {
+  if (!gEndSignal) gEndSignal = sig;
+}
+
+extern "C" void RecordStop(int) { gStopRequested = 1; }
+
+const int kEndSignals[] = {SIGHUP, SIGINT, SIGTERM, SIGQUIT};
+
+void SetHandler(int sig, void (*handler)(int)) {
+  struct sigaction sa {};
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;  // no SA_RESTART: a blocked read comes back at once
+  sigaction(sig, &sa, nullptr);
+}
+
+bool IsIgnored(int sig) {
+  struct sigaction old {};
+  sigaction(sig, nullptr, &old);
+  return old.sa_handler == SIG_IGN;
+}
+
+sigset_t WatchedSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : kEndSignals) sigaddset(&set, sig);
+  sigaddset(&set, SIGTSTP);
+  return set;
+}
+
+// --- The terminal ----------------------------------------------------------------
+
+struct termios gSaved;  // the terminal as it was before the current raw read
+bool gRaw = false;
+
+void MakeRaw() {
+  struct termios raw = gSaved;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  tcsetattr(gFd, TCSANOW, &raw);
+  gRaw = true;
+}
 
 void RestoreTerminal() {
-  if (gRaw) {
-    tcsetattr(gFd, TCSANOW, &gSaved);
-    gRaw = 0;
+  if (!gRaw) return;
+  tcsetattr(gFd, TCSANOW, &gSaved);
+  gRaw = false;
+}
+
+// Raw mode for as long as the object lives, however the read ends.
+class RawMode {
+ public:
+  RawMode() { MakeRaw(); }
+  ~RawMode() { RestoreTerminal(); }
+  RawMode(const RawMode&) = delete;
+  RawMode& operator=(const RawMode&) = delete;
+};
+
+// Stops the program as Ctrl-Z asks, with the terminal as it was before the
+// program started; once continued, a raw read is raw again.
+void StopHere() {
+  const bool wasRaw = gRaw;
+  RestoreTerminal();
+  std::fflush(stdout);
+  SetHandler(SIGTSTP, SIG_DFL);
+  std::raise(SIGTSTP);
+  SetHandler(SIGTSTP, RecordStop);
+  if (wasRaw && tcgetattr(gFd, &gSaved) == 0) MakeRaw();
+}
+
+// Waits until there is input (or the read will report trouble) for at most
+// timeoutMs, for ever when it is negative; false when the time ran out.
+// Signals are blocked between looking at what was recorded and waiting, so
+// none can slip in between and leave the wait blocked.
+bool WaitInput(int timeoutMs) {
+  const sigset_t watched = WatchedSignals();
+  for (;;) {
+    sigset_t old;
+    sigprocmask(SIG_BLOCK, &watched, &old);
+    if (gEndSignal) {
+      sigprocmask(SIG_SETMASK, &old, nullptr);
+      throw SignalArrived{gEndSignal};
+    }
+    if (gStopRequested) {
+      gStopRequested = 0;
+      sigprocmask(SIG_SETMASK, &old, nullptr);
+      StopHere();
+      continue;
+    }
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(gFd, &readable);
+    struct timespec wait = {timeoutMs / 1000, (timeoutMs % 1000) * 1000000L};
+    int r = pselect(gFd + 1, &readable, nullptr, nullptr, timeoutMs < 0 ? nullptr : &wait, &old);
+    int err = errno;
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    if (r > 0) return true;
+    if (r == 0) return false;
+    if (err != EINTR) return true;
   }
 }
 
-extern "C" void OnFatalSignal(int sig) {
-  RestoreTerminal();
-  std::signal(sig, SIG_DFL);
-  std::raise(sig);
-}
-
-void InstallSignalHandlers() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP}) std::signal(sig, OnFatalSignal);
-}
+// --- The input buffer ------------------------------------------------------------
 
 // Refills the buffer; false at the end of input.
 bool Fill() {
   if (gEof) return false;
   for (;;) {
+    WaitInput(-1);
     ssize_t n = ::read(gFd, gBuf, sizeof gBuf);
     if (n > 0) {
       gPos = 0;
@@ -54,6 +150,7 @@ bool Fill() {
       return true;
     }
     if (n < 0 && errno == EINTR) continue;
+    CheckSignals();  // a hung-up terminal ends its input and sends SIGHUP
     gEof = true;
     return false;
   }
@@ -73,6 +170,7 @@ bool IsSpace(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || 
 
 // Skips white space before a reply; throws at the end of input.
 void SkipSpace() {
+  CheckSignals();
   std::fflush(stdout);
   for (;;) {
     int c = PeekChar();
@@ -82,9 +180,10 @@ void SkipSpace() {
   }
 }
 
-// A reply consumes the rest of its line, the line break included.
+// A reply consumes the rest of its line: up to a CR or an LF, whichever
+// comes first. The LF of a CR LF is left; every read skips it.
 void SkipRestOfLine() {
-  for (int c = NextChar(); c >= 0 && c != '\n'; c = NextChar()) {
+  for (int c = NextChar(); c >= 0 && c != '\n' && c != '\r'; c = NextChar()) {
   }
 }
 
@@ -95,48 +194,86 @@ int HexDigit(int c) {
   return -1;
 }
 
-int RawKey() {
-  InstallSignalHandlers();
-  struct termios raw;
+// --- Keys at a terminal ---------------------------------------------------------------
+
+// One byte from the terminal; -1 when it gives no more input.
+int TerminalByte() {
+  for (;;) {
+    WaitInput(-1);
+    unsigned char c = 0;
+    ssize_t n = ::read(gFd, &c, 1);
+    if (n == 1) return c;
+    if (n < 0 && errno == EINTR) continue;
+    return -1;
+  }
+}
+
+// The next byte of an escape sequence, or -1 when none follows in time.
+int SequenceByte() { return WaitInput(kSequenceGapMs) ? TerminalByte() : -1; }
+
+// What follows an ESC: kEsc for the ESC key alone, a movement key, or 0 for
+// any other sequence (a key with no meaning in this program). A control
+// sequence runs to its final byte (40h to 7Eh), an SS3 one has one byte
+// after its O, and any other byte after ESC is Alt plus that key.
+int EscapeKey() {
+  int c = SequenceByte();
+  if (c < 0) return kEsc;
+  if (c == 'O') {
+    int f = SequenceByte();
+    return f == 'A' ? kKeyUp : f == 'B' ? kKeyDown : 0;
+  }
+  if (c != '[') return 0;
+  char params[kMaxSequence + 1];
+  int count = 0;
+  for (;;) {
+    int b = SequenceByte();
+    if (b < 0x20 || b > 0x7E) return 0;
+    if (b >= 0x40) {
+      params[count] = '\0';
+      const bool bare = count == 0 || params[0] == '1';  // ESC [ A, or with modifiers ESC [ 1 ; 5 A
+      if (b == 'A' && bare) return kKeyUp;
+      if (b == 'B' && bare) return kKeyDown;
+      if (b == '~' && count == 1 && params[0] == '5') return kKeyPageUp;
+      if (b == '~' && count == 1 && params[0] == '6') return kKeyPageDown;
+      return 0;
+    }
+    if (count == kMaxSequence) return 0;
+    params[count++] = static_cast<char>(b);
+  }
+}
+
+// A key read raw; -1 at Ctrl-D or when the terminal gives no more input
+// (only the latter ends the input for good).
+int RawKey(bool moves) {
   if (tcgetattr(gFd, &gSaved) != 0) {
     std::fflush(stdout);
     return NextChar();
   }
-  raw = gSaved;
-  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  gRaw = 1;
-  tcsetattr(gFd, TCSANOW, &raw);
+  RawMode raw;
   // Flush only now: whoever sees the prompt may type at once, and the key
   // must not be echoed by a terminal that is not raw yet.
   std::fflush(stdout);
-  unsigned char c = 0;
-  ssize_t n;
-  do {
-    n = ::read(gFd, &c, 1);
-  } while (n < 0 && errno == EINTR);
-  RestoreTerminal();
-  // Ctrl-D ends the input on a terminal, as it does at a prompt.
-  if (n <= 0 || c == 0x04) {
-    gEof = true;
-    return -1;
+  for (;;) {
+    int c = TerminalByte();
+    if (c < 0) {
+      CheckSignals();
+      gEof = true;
+      return -1;
+    }
+    if (c == kCtrlD) return -1;  // ends the input, as it does at a prompt
+    if (c != kEsc) return c;
+    int key = EscapeKey();
+    if (key == kEsc) return kEsc;
+    if (moves && key != 0) return key;
+    // Any other sequence is no key at all: the read goes on.
   }
-  return c;
 }
 
-}  // namespace
-
-void ConsoleSetInput(int fd) {
-  gFd = fd;
-  gPos = gLen = 0;
-  gEof = false;
-}
-
-int GetKey() {
+int ReadKey(bool moves) {
+  CheckSignals();
   int c;
   if (gPos == gLen && !gEof && isatty(gFd)) {
-    c = RawKey();
+    c = RawKey(moves);
   } else {
     std::fflush(stdout);
     do {
@@ -145,6 +282,61 @@ int GetKey() {
   }
   if (c < 0) throw EndOfInput{};
   return c;
+}
+
+}  // namespace
+
+void InstallSignalHandlers() {
+  // A signal ignored when the program starts (nohup, a background job
+  // without job control) stays ignored.
+  for (int sig : kEndSignals) {
+    if (!IsIgnored(sig)) SetHandler(sig, RecordEnd);
+  }
+  if (!IsIgnored(SIGTSTP)) SetHandler(SIGTSTP, RecordStop);
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
+void CheckSignals() {
+  if (gEndSignal) throw SignalArrived{gEndSignal};
+  if (gStopRequested) {
+    gStopRequested = 0;
+    StopHere();
+  }
+}
+
+void EndBySignal(int signo) {
+  RestoreTerminal();
+  std::fflush(stdout);
+  SetHandler(signo, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signo);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  std::raise(signo);
+  _exit(128 + signo);
+}
+
+void ConsoleSetInput(int fd) {
+  gFd = fd;
+  gPos = gLen = 0;
+  gEof = false;
+}
+
+int GetKey() { return ReadKey(false); }
+
+int GetMoveKey() { return ReadKey(true); }
+
+bool InputIsTerminal() { return isatty(gFd) == 1; }
+
+bool AskYes(const char* question) {
+  std::fputs(question, stdout);
+  gPos = gLen = 0;
+  gEof = false;
+  tcflush(gFd, TCIFLUSH);
+  int c = RawKey(false);
+  std::fputs("\n", stdout);
+  if (c < 0 && gEof) return true;
+  return c == 'Y' || c == 'y';
 }
 
 std::optional<std::uint64_t> ReadHex() {

@@ -1,13 +1,23 @@
-// Console layer: key reads, formatted replies and the end of input.
+// Console layer: key reads, formatted replies, questions, the end of input
+// and the signals that end or stop the program.
 //
 // Keys and replies come from one input buffer over standard input. On a
 // terminal a key is read raw (no echo, no Enter) and the terminal is put back
-// as it was right after; from a pipe or a file a key is the next character
-// that is not CR or LF. A formatted reply skips leading white space, reads
-// its token and then consumes the rest of its line, line break included.
+// as it was right after; a key that sends an escape sequence (an arrow, Page
+// Up, Alt plus a key) is read whole as one key. From a pipe or a file a key
+// is the next character that is not CR or LF. A formatted reply skips
+// leading white space, reads its token and then consumes the rest of its
+// line; CR, LF and CR LF each end a line.
 //
 // When standard input ends, every read throws EndOfInput; main catches it
 // and shuts down exactly as after Q.
+//
+// SIGHUP, SIGINT, SIGTERM and SIGQUIT are only recorded by their handler;
+// every read (and CheckSignals) then throws SignalArrived, with the terminal
+// already put back. Ctrl-Z (SIGTSTP) stops the program from within the read
+// that notices it, with the terminal as it was before the program started,
+// and the read goes on, raw again where it was raw, once the program is
+// continued.
 #ifndef CORVANE_CONSOLE_CONSOLE_H
 #define CORVANE_CONSOLE_CONSOLE_H
 
@@ -17,8 +27,43 @@
 
 struct EndOfInput {};
 
-// One key, unconverted. ESC is 27.
+struct SignalArrived {
+  int signo;
+};
+
+// Installs the handlers described above and ignores SIGPIPE, so that output
+// to a closed pipe is a write error. Handlers interrupt blocked reads.
+void InstallSignalHandlers();
+
+// Throws SignalArrived when a signal that ends the program was recorded.
+void CheckSignals();
+
+// Ends the process as the signal would have: its default action, or exit
+// status 128 plus its number when that action does not end it.
+[[noreturn]] void EndBySignal(int signo);
+
+// One key, unconverted. ESC is 27. On a terminal, keys sending escape
+// sequences are skipped: the read goes on to the next key.
 int GetKey();
+
+// Movement keys of a terminal, as GetMoveKey gives them.
+constexpr int kKeyUp = 0x101;
+constexpr int kKeyDown = 0x102;
+constexpr int kKeyPageUp = 0x103;
+constexpr int kKeyPageDown = 0x104;
+
+// As GetKey, but on a terminal the Up and Down arrows and Page Up and Page
+// Down come back as the codes above.
+int GetMoveKey();
+
+// True when keys are read from a terminal.
+bool InputIsTerminal();
+
+// On a terminal: prints the question, reads one key and ends the line;
+// true only for Y or y. Keys typed before the question are dropped. When
+// the terminal gives no more input at all, the answer is yes: nobody is
+// left to keep the program going.
+bool AskYes(const char* question);
 
 // A hexadecimal reply ("%lx"/"%hx"): digits 0-9, a-f, A-F, with an optional
 // 0x prefix. Returns nullopt when the reply does not begin with a hex digit.

@@ -8,6 +8,7 @@
 #include "console/console.h"
 #include "codeimage/codeimage.h"
 #include "main/commands.h"
+#include "main/session.h"
 #include "refs/refs.h"
 
 namespace {
@@ -93,6 +94,7 @@ void DefineMemory() {
     return;
   }
   if (!RecordReferences(k->kind, *start, *end)) return;
+  MarkChanged();
   if (!InsertArea(&gAreas, static_cast<std::int32_t>(*start), static_cast<std::int32_t>(*end), k->kind)) {
     // The references recorded above stay.
     Say(kNoRoom);

@@ -1,4 +1,6 @@
 // Corvane: an interactive disassembler for Z80 code of the Cambridge Z88.
+#include <sys/stat.h>
+
 #include <cctype>
 #include <csignal>
 #include <cstdio>
@@ -12,6 +14,7 @@
 #include "genasm/genasm.h"
 #include "main/lifecycle.h"
 #include "main/commands.h"
+#include "main/session.h"
 #include "refs/refs.h"
 #include "report/report.h"
 
@@ -50,6 +53,26 @@ std::string BuildMenu() {
 }
 
 constexpr int kExitNoCodeFile = 255;
+constexpr int kExitOutputLost = 1;  // standard output could not be written
+
+// The questions asked on a terminal before unsaved work is dropped.
+const char kAskQuit[] = "Unsaved changes will be lost. Quit anyway (Y/N)? ";
+const char kAskRead[] = "Unsaved changes will be lost. Read the collect file anyway (Y/N)? ";
+
+// Where unsaved work goes when a signal ends the program.
+const char kRescueName[] = "collect.rescue";
+const char kRescueFound[] =
+    "collect.rescue holds unsaved work of an earlier session; rename it to collect to go on with it.\n";
+const char kRescueWritten[] = "Unsaved changes written to collect.rescue.\n";
+const char kRescueFailed[] = "Couldn't write collect.rescue.\n";
+const char kOutputLost[] = "Corvane: standard output could not be written.\n";
+
+// True when the analysis may be dropped: nothing unsaved, keys that do not
+// come from a terminal (scripts never stop to ask), or a Y to the question.
+bool MayDropWork(const char* question) {
+  if (!HasUnsavedChanges() || !InputIsTerminal()) return true;
+  return AskYes(question);
+}
 
 // Opens the code file the user names. False when the program must end.
 bool OpenNamedCodeFile() {
@@ -100,15 +123,18 @@ void ReadCollectAgain() {
     std::printf("Collect file not found.\n");
     return;
   }
+  if (!MayDropWork(kAskRead)) return;
   ClearDataStructs();
   infile.close();
   ReadCollectFile();
+  MarkSaved();
 }
 
 void CommandLoop() {
   std::uint16_t pc = 0;  // the M command's address, kept between commands
   const std::string menu = BuildMenu();
   for (;;) {
+    CheckSignals();
     std::printf("\n%-3.2f%% resolved.\n", static_cast<double>(ResolvedAreas()));
     std::fputs(menu.c_str(), stdout);
     int key = std::toupper(GetKey());
@@ -143,17 +169,52 @@ void CommandLoop() {
       case 'C':
         // Without a code file there is no analysis to save, and saving the
         // empty one would replace the user's collect file.
-        if (CodeFileReady()) GenCollectFile();
+        if (CodeFileReady() && GenCollectFile()) MarkSaved();
         break;
       case 'R':
         ReadCollectAgain();
         break;
       case 'Q':
-        return;
+        if (MayDropWork(kAskQuit)) return;
+        break;
       default:
         break;
     }
   }
+}
+
+// The menu until Q; end of input shuts down as Q does, after the same
+// question.
+void RunSession() {
+  for (;;) {
+    try {
+      CommandLoop();
+      return;
+    } catch (const EndOfInput&) {
+      std::printf("\n");
+      if (MayDropWork(kAskQuit)) return;
+    }
+  }
+}
+
+// A signal ends the program: unsaved work goes to the rescue file, never
+// to "collect", and the program ends as the signal would have ended it.
+[[noreturn]] void EndOnSignal(int signo) {
+  if (HasUnsavedChanges()) std::fputs(WriteCollectTo(kRescueName) ? kRescueWritten : kRescueFailed, stdout);
+  EndBySignal(signo);
+}
+
+bool FileExists(const char* name) {
+  struct stat st;
+  return stat(name, &st) == 0;
+}
+
+// The exit status, made non-zero when standard output could not be written
+// (a closed pipe, a full disk): nobody saw the whole dialogue.
+int FinalStatus(int status) {
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+  std::fputs(kOutputLost, stderr);
+  return status != 0 ? status : kExitOutputLost;
 }
 
 void ShutDown() {
@@ -186,19 +247,27 @@ int main() {
   gAreas = nullptr;
   gExtern = nullptr;
 
+  InstallSignalHandlers();
   std::printf("%s, %s\n", _prog_name, _vers);
+  if (FileExists(kRescueName)) std::fputs(kRescueFound, stdout);
   try {
-    if (CollectFileExists()) {
-      ReadCollectFile();
-    } else {
-      if (!OpenNamedCodeFile()) return kExitNoCodeFile;
-      InitVQ();
+    try {
+      if (CollectFileExists()) {
+        ReadCollectFile();
+      } else {
+        if (!OpenNamedCodeFile()) return FinalStatus(kExitNoCodeFile);
+        InitVQ();
+      }
+      if (debug == true_) logfile = std::fopen("log.txt", "w");
+    } catch (const EndOfInput&) {
+      std::printf("\n");
+      ShutDown();
+      return FinalStatus(0);
     }
-    if (debug == true_) logfile = std::fopen("log.txt", "w");
-    CommandLoop();
-  } catch (const EndOfInput&) {
-    std::printf("\n");
+    RunSession();
+  } catch (const SignalArrived& s) {
+    EndOnSignal(s.signo);
   }
   ShutDown();
-  return 0;
+  return FinalStatus(0);
 }

@@ -6,6 +6,7 @@
 #include "console/console.h"
 #include "codeimage/codeimage.h"
 #include "main/commands.h"
+#include "main/session.h"
 #include "parse/parse.h"
 #include "refs/refs.h"
 
@@ -38,6 +39,7 @@ void Say(const char* text) { std::fputs(text, stdout); }
 // One entry point: put on the parse stack, recorded as a code label, and
 // followed before the next entry is read.
 void FollowEntry(std::uint16_t addr) {
+  MarkChanged();
   PushItem(addr, &gParseAddress);
   StoreAddrRef(addr);
   VQpass1();
@@ -90,6 +92,7 @@ void ParseAddressTable() {
     Say(kIllegalRange);
     return;
   }
+  MarkChanged();
   StoreDataRef(static_cast<std::uint16_t>(*start));
   for (std::int64_t pc = *start; pc < *end; pc += 2) {
     std::uint16_t pointer = static_cast<std::uint16_t>(

@@ -80,7 +80,11 @@ void SampleMemory(std::uint16_t pc) {
     DumpPage(pc);
     int key;
     do {
-      key = std::toupper(GetKey());
+      key = GetMoveKey();
+      // The movement keys of a terminal page as Q and A do.
+      if (key == kKeyUp || key == kKeyPageUp) key = 'Q';
+      else if (key == kKeyDown || key == kKeyPageDown) key = 'A';
+      else key = std::toupper(key);
     } while (key != kEsc && key != 'Q' && key != 'A');
     if (key == kEsc) {
       std::printf("\n");

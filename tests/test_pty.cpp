@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "support/e2e.h"
 
@@ -18,12 +21,18 @@ class PtySession {
  public:
   // Starts the program in dir, followed by "stty -a" so that the test can
   // see the terminal settings the program left behind.
-  explicit PtySession(const std::string& dir) {
+  explicit PtySession(const std::string& dir)
+      : PtySession(dir, {"/bin/sh", "-c", std::string("'") + CORVANE_BIN + "'; echo \"status=$?\"; stty -a"}) {}
+
+  // Runs argv in dir as the terminal's session leader.
+  PtySession(const std::string& dir, const std::vector<std::string>& argv) {
     pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
     if (pid_ == 0) {
       if (chdir(dir.c_str()) != 0) _exit(120);
-      std::string cmd = std::string("'") + CORVANE_BIN + "'; echo \"status=$?\"; stty -a";
-      execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+      std::vector<char*> args;
+      for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+      args.push_back(nullptr);
+      execv(args[0], args.data());
       _exit(121);
     }
   }
@@ -33,6 +42,20 @@ class PtySession {
       waitpid(pid_, nullptr, 0);
     }
     if (master_ >= 0) close(master_);
+  }
+
+  // Closes the terminal, as when its window is closed: the session leader
+  // gets SIGHUP.
+  void HangUp() {
+    close(master_);
+    master_ = -1;
+  }
+
+  // The wait status of the session leader, once it has ended.
+  int Wait() {
+    int status = -1;
+    if (pid_ > 0 && waitpid(pid_, &status, 0) == pid_) pid_ = -1;
+    return status;
   }
 
   // Reads until text appears; returns what was read since the last call.
@@ -111,6 +134,220 @@ TEST(Terminal, KeysAreReadRawAndTheTerminalIsRestored) {
   ASSERT_NE(settings.find("icanon"), std::string::npos) << settings;
   EXPECT_EQ(settings.find("-icanon"), std::string::npos) << settings;
   EXPECT_EQ(settings.find("-echo "), std::string::npos) << settings;
+}
+
+// hello.bin opened at C000, waiting at the menu.
+void OpenHello(PtySession& s) {
+  s.Expect("Enter filename of Z80 code: ");
+  s.Type("hello.bin\r");
+  s.Expect("Origin of code (hex): ");
+  s.Type("C000\r");
+  s.Expect(kMenuEnd);
+}
+
+// P, P, C000: the analysis changes.
+void ParseFromC000(PtySession& s) {
+  s.Type("p");
+  s.Expect("Parse: P)rogram  J)P vector table  A)ddress table\r\n");
+  s.Type("p");
+  s.Expect("Enter VQ parse address: ");
+  s.Type("C000\r");
+  s.Expect(kMenuEnd);
+}
+
+std::string HelloDir(const TempDir& dir) {
+  WriteFile(dir.file("hello.bin"), ReadFile(ExamplePath("hello.bin")));
+  return dir.path();
+}
+
+const std::string kVoidListing = "\r\nC000h-C0DBh [void]\t\r\n\r\n0.00% resolved.\r\n" + OnTerminal(kMenuText);
+
+bool TerminalIsCooked(const std::string& settings) {
+  return settings.find("icanon") != std::string::npos && settings.find("-icanon") == std::string::npos &&
+         settings.find("-echo ") == std::string::npos;
+}
+
+TEST(Terminal, EscapeSequencesAreOneKeyAndNeverACommand) {
+  TempDir dir;
+  PtySession s(HelloDir(dir));
+  OpenHello(s);
+  // Right and Left arrows (their last bytes are C and D), Up in its SS3
+  // form, Page Up, F5, Ctrl-Right, Alt-C and Alt-D: none is a command, and
+  // the V typed after them is the first key the menu sees.
+  s.Type("\x1b[C\x1b[D\x1bOA\x1b[5~\x1b[15~\x1b[1;5C\x1b" "c\x1b" "d");
+  s.Type("v");
+  EXPECT_EQ(s.Expect(kMenuEnd), kVoidListing);
+  EXPECT_FALSE(FileExists(dir.file("collect")));
+
+  // In the memory view the arrows and Page Up/Down page as Q and A do; an
+  // Alt key is ignored, and ESC alone still ends the view.
+  s.Type("m");
+  s.Expect("View Memory Address (hex): ");
+  s.Type("C000\r");
+  s.Expect("\r\nC070 ");
+  const struct {
+    const char* keys;
+    const char* page;  // the first row of the page they show
+  } moves[] = {
+      {"\x1b[B", "C080"}, {"\x1b[6~", "C100"}, {"\x1bOA", "C080"}, {"\x1b[5~", "C000"},
+      {"\x1b[A", "BF80"}, {"\x1bOB", "C000"}, {"\x1bq" "a", "C080"},
+  };
+  for (const auto& m : moves) {
+    s.Type(m.keys);
+    // The rest of the page before, then the new one.
+    const std::string start = "\r\n\r\n" + std::string(m.page) + " ";
+    std::string shown = s.Expect(start);
+    EXPECT_EQ(shown.find("\r\n\r\n"), shown.size() - start.size()) << "after " << m.keys + 1;
+  }
+  s.Type("\x1b");
+  EXPECT_NE(s.Expect(kMenuEnd).find("\r\n\r\n0.00% resolved.\r\n"), std::string::npos);
+  s.Type("q");
+  EXPECT_NE(s.Expect("status=0").find("Kestrix ended."), std::string::npos);
+}
+
+// Ctrl-Z, then fg, twice, under shells with job control: each time the
+// shell gets its terminal as it was, and the program its raw key read.
+TEST(Terminal, StopAndContinueTwice) {
+  for (const char* shell : {"/bin/dash", "/bin/bash"}) {
+    if (access(shell, X_OK) != 0) continue;
+    SCOPED_TRACE(shell);
+    TempDir dir;
+    std::vector<std::string> argv = {"/usr/bin/env", "PS1=ready> ", shell};
+    if (std::string(shell) == "/bin/bash") {
+      argv.push_back("--norc");
+      argv.push_back("--noprofile");
+    }
+    argv.push_back("-i");
+    PtySession s(HelloDir(dir), argv);
+    s.Expect("ready> ");
+    s.Type(std::string("'") + CORVANE_BIN + "'\r");
+    OpenHello(s);
+    for (int round = 0; round < 2; ++round) {
+      s.Type("\x1a");
+      s.Expect("ready> ");
+      s.Type("stty -a\r");
+      std::string settings = s.Expect("ready> ");
+      EXPECT_TRUE(TerminalIsCooked(settings)) << settings;
+      s.Type("fg\r");
+      // Time for the shell to hand the terminal back and for the program
+      // to make it raw again; a key typed earlier would be echoed.
+      std::this_thread::sleep_for(std::chrono::milliseconds(400));
+      s.Type("v");
+      std::string shown = s.Expect(kMenuEnd);
+      EXPECT_NE(shown.find(kVoidListing), std::string::npos) << shown;
+      EXPECT_EQ(shown.find("v\r\nC000h"), std::string::npos) << shown;
+    }
+    s.Type("q");
+    s.Expect("Kestrix ended.");
+    s.Expect("ready> ");
+    s.Type("stty -a\r");
+    EXPECT_TRUE(TerminalIsCooked(s.Expect("ready> ")));
+    s.Type("exit\r");
+  }
+}
+
+const char kAskQuit[] = "Unsaved changes will be lost. Quit anyway (Y/N)? ";
+const char kAskRead[] = "Unsaved changes will be lost. Read the collect file anyway (Y/N)? ";
+
+// With unsaved changes Q, Ctrl-D and R ask first, and only Y goes ahead;
+// once saved with C, Q ends at once.
+TEST(Terminal, UnsavedWorkIsAskedForBeforeItIsDropped) {
+  TempDir dir;
+  PtySession s(HelloDir(dir));
+  OpenHello(s);
+  s.Type("q");
+  EXPECT_NE(s.Expect("status=0").find("Kestrix ended."), std::string::npos);  // nothing changed yet
+  s.ReadToEnd();
+
+  struct Case {
+    const char* key;
+    const char* question;
+  } cases[] = {{"q", kAskQuit}, {"\x04", kAskQuit}, {"r", kAskRead}};
+  TempDir dir2;
+  PtySession t(HelloDir(dir2));
+  OpenHello(t);
+  ParseFromC000(t);
+  t.Type("c");
+  t.Expect(kMenuEnd);  // saved: the restore below has a collect file to read
+  ParseFromC000(t);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    t.Type(c.key);
+    t.Expect(c.question);
+    for (const char* answer : {"n", "\x1b", "\r"}) {
+      t.Type(answer);
+      std::string back = t.Expect(kMenuEnd);
+      EXPECT_EQ(back.find("Releasing"), std::string::npos) << back;
+      t.Type(c.key);
+      t.Expect(c.question);
+    }
+    t.Type("n");
+    t.Expect(kMenuEnd);
+  }
+  t.Type("r");
+  t.Expect(kAskRead);
+  t.Type("y");
+  EXPECT_NE(t.Expect(kMenuEnd).find("Reading collect file...\r\n"), std::string::npos);
+  t.Type("q");  // just restored: nothing unsaved
+  EXPECT_NE(t.Expect("status=0").find("Kestrix ended."), std::string::npos);
+  t.ReadToEnd();
+
+  for (const char* key : {"q", "\x04"}) {
+    TempDir dir3;
+    PtySession u(HelloDir(dir3));
+    OpenHello(u);
+    ParseFromC000(u);
+    u.Type(key);
+    u.Expect(kAskQuit);
+    u.Type("Y");
+    EXPECT_NE(u.Expect("status=0").find("Kestrix ended."), std::string::npos);
+    EXPECT_FALSE(FileExists(dir3.file("collect")));
+  }
+}
+
+// The collect file the scripted session would save after P, P, C000.
+std::string SavedAfterParse() {
+  TempDir ref;
+  WriteFile(ref.file("hello.bin"), ReadFile(ExamplePath("hello.bin")));
+  RunCorvane(ref.path(), "hello.bin\nC000\nP\nP\nC000\nC\nQ\n");
+  return ReadFile(ref.file("collect"));
+}
+
+// A closed terminal ends the program by SIGHUP; unsaved work goes to
+// collect.rescue, never to collect, and without changes nothing is written.
+TEST(Terminal, ClosedTerminalRescuesUnsavedWork) {
+  for (bool changed : {true, false}) {
+    SCOPED_TRACE(changed ? "with unsaved changes" : "without changes");
+    TempDir dir;
+    PtySession s(HelloDir(dir), {"/bin/sh", "-c", std::string("exec '") + CORVANE_BIN + "'"});
+    OpenHello(s);
+    if (changed) ParseFromC000(s);
+    s.HangUp();
+    int status = s.Wait();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP) << status;
+    EXPECT_EQ(FileExists(dir.file("collect.rescue")), changed);
+    EXPECT_FALSE(FileExists(dir.file("collect")));
+    if (changed) {
+      EXPECT_EQ(ReadFile(dir.file("collect.rescue")), SavedAfterParse());
+    }
+  }
+}
+
+// Ctrl-C in the middle of a raw key read: the work is rescued, the terminal
+// put back, and the status is that of SIGINT.
+TEST(Terminal, CtrlCRescuesAndRestoresTheTerminal) {
+  TempDir dir;
+  PtySession s(HelloDir(dir),
+               {"/bin/sh", "-c",
+                std::string("trap 'echo' INT; '") + CORVANE_BIN + "'; echo \"status=$?\"; stty -a"});
+  OpenHello(s);
+  ParseFromC000(s);
+  s.Type("\x03");
+  s.Expect("Unsaved changes written to collect.rescue.\r\n");
+  s.Expect("status=130");
+  EXPECT_TRUE(TerminalIsCooked(s.ReadToEnd()));
+  EXPECT_EQ(ReadFile(dir.file("collect.rescue")), SavedAfterParse());
+  EXPECT_FALSE(FileExists(dir.file("collect")));
 }
 
 }  // namespace

@@ -102,4 +102,102 @@ TEST(Files, FailedWritesKeepThePreviousFilesAndLeaveNoTemporaryFile) {
   EXPECT_EQ(DirNames(dir.path()), (std::vector<std::string>{"hello.bin", "out.asm"}));
 }
 
+// --- Signals -------------------------------------------------------------------
+
+const char kParseFromC000[] = "P\nP\nC000\n";
+
+// The collect file the scripted session saves after P, P, C000.
+std::string SavedAfterParse() {
+  TempDir ref;
+  WriteFile(ref.file("hello.bin"), ReadFile(ExamplePath("hello.bin")));
+  RunCorvane(ref.path(), std::string(kOpening) + kParseFromC000 + "C\nQ\n");
+  return ReadFile(ref.file("collect"));
+}
+
+// SIGTERM and SIGINT end the program with the status of the signal; unsaved
+// work goes to collect.rescue, and only unsaved work.
+TEST(Rescue, SignalsWriteTheRescueFileOnlyForUnsavedWork) {
+  const std::string saved = SavedAfterParse();
+  const struct {
+    const char* keys;
+    int menus;  // the menus they bring, the first one included
+    bool unsaved;
+  } cases[] = {{"", 1, false}, {kParseFromC000, 2, true}, {"P\nP\nC000\nC\n", 3, false}};
+  for (int signo : {SIGTERM, SIGINT, SIGHUP}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::to_string(signo) + " after " + c.keys);
+      TempDir dir;
+      WriteFile(dir.file("hello.bin"), ReadFile(ExamplePath("hello.bin")));
+      PipeSession s(dir.path());
+      s.Type(std::string(kOpening) + c.keys);
+      for (int menus = 0; menus < c.menus; ++menus) s.Expect("Q)uit\n");
+      s.Signal(signo);
+      std::string out = s.ReadToEnd();
+      int status = s.Wait();
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signo) << status;
+      EXPECT_EQ(out, c.unsaved ? "Unsaved changes written to collect.rescue.\n" : "");
+      EXPECT_EQ(FileExists(dir.file("collect.rescue")), c.unsaved);
+      if (c.unsaved) {
+        EXPECT_EQ(ReadFile(dir.file("collect.rescue")), saved);
+        EXPECT_FALSE(FileExists(dir.file("collect")));
+      }
+    }
+  }
+}
+
+TEST(Rescue, StartUpSaysWhenARescueFileIsThere) {
+  TempDir dir;
+  WriteFile(dir.file("hello.bin"), ReadFile(ExamplePath("hello.bin")));
+  WriteFile(dir.file("collect.rescue"), SavedAfterParse());
+  RunResult r = RunCorvane(dir.path(), std::string(kOpening) + "Q\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("Corvane, 0.22\n"
+                        "collect.rescue holds unsaved work of an earlier session; "
+                        "rename it to collect to go on with it.\n"
+                        "Enter filename of Z80 code: ",
+                        0),
+            0u)
+      << r.out;
+}
+
+// --- Line ends and output ---------------------------------------------------------
+
+// The bundled session with every line ended by CR, and by CR LF, runs as
+// with LF: the same dialogue and the same files.
+TEST(Input, EveryUsualLineEndEndsAReply) {
+  TempDir ref;
+  WriteFile(ref.file("hello.bin"), ReadFile(ExamplePath("hello.bin")));
+  RunResult expected = RunCorvane(ref.path(), ExampleSession());
+  for (const char* end : {"\r", "\r\n"}) {
+    std::string session;
+    for (char c : ExampleSession()) session += c == '\n' ? std::string(end) : std::string(1, c);
+    TempDir dir;
+    WriteFile(dir.file("hello.bin"), ReadFile(ExamplePath("hello.bin")));
+    RunResult r = RunCorvane(dir.path(), session);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, expected.out);
+    EXPECT_EQ(ReadFile(dir.file("out.asm")), ReadFile(ref.file("out.asm")));
+    EXPECT_EQ(ReadFile(dir.file("collect")), ReadFile(ref.file("collect")));
+  }
+}
+
+// Output that cannot be written (a full disk, a pipe nobody reads) gives a
+// non-zero status; the session itself still runs, and writes its files.
+TEST(Output, WriteErrorsShowInTheExitStatus) {
+  RunOptions full;
+  full.stdoutPath = "/dev/full";
+  RunOptions closed;
+  closed.stdoutClosedPipe = true;
+  for (const RunOptions* options : {&full, &closed}) {
+    if (!options->stdoutPath.empty() && access(options->stdoutPath.c_str(), W_OK) != 0) continue;
+    SCOPED_TRACE(options->stdoutClosedPipe ? "closed pipe" : "/dev/full");
+    TempDir dir;
+    WriteFile(dir.file("hello.bin"), ReadFile(ExamplePath("hello.bin")));
+    RunResult r = RunCorvane(dir.path(), ExampleSession(), 60, *options);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(ReadFile(dir.file("out.asm")), ReadFile(ExamplePath("hello.out.asm")));
+  }
+}
+
 }  // namespace
