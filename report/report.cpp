@@ -28,7 +28,9 @@ constexpr char kMsgCannotWrite[] = "Couldn't write the HTML report; out.html is 
 // rows, and their colours.
 constexpr int kKinds = 7;
 constexpr char kKindClass[kKinds + 1] = "vptsdnm";
-constexpr int kMapColumns = 64;
+// Lines of the listing in one <pre> block at most: the unit in which the
+// browser skips what is out of view.
+constexpr int kBlockLines = 200;
 
 constexpr char kPageHead[] =
     "<!DOCTYPE html>\n<html lang=en><head><meta charset=utf-8>\n"
@@ -39,7 +41,10 @@ constexpr char kStyle[] =
     "h1{font-size:1.3em;margin:.2em 0}#summary{width:max-content}\n"
     "h2{font:bold 13px monospace;margin:1em 0 .2em;padding:.15em .5em;"
     "border-left:8px solid var(--k);background:#f2f2f2}\n"
-    "pre{margin:0;font:13px/1.35 monospace;tab-size:4}\n"
+    // Blocks of the listing out of view are not laid out until they come
+    // near it: a long listing is usable at once.
+    "pre{margin:0;font:13px/1.35 monospace;tab-size:4;overflow-x:auto;"
+    "content-visibility:auto;contain-intrinsic-block-size:auto 3500px}\n"
     "a{color:#0550ae;text-decoration:none}a:hover{text-decoration:underline}\n"
     ":target{background:#ffe28a}\n"
     "#map{display:grid;grid-template-columns:repeat(64,12px);grid-auto-rows:12px;gap:1px;"
@@ -266,16 +271,23 @@ class ListingWriter {
     std::bitset<kAddressSpace> given;  // addresses whose plain id is out
     std::bitset<kAddressSpace> givenX;
     out_.Put("<pre>\n");
+    int blockLines = 0;
     for (const Line& l : lines) {
       if (l.kind != LineKind::other) {
         while (next && l.addr >= next->start) {
           Heading(*next);
+          blockLines = 0;
           inArea = true;
           next = next->nextarea;
         }
       } else if (inArea && !trailer) {
         out_.Put("</pre>\n<pre>\n");
+        blockLines = 0;
         trailer = true;
+      }
+      if (++blockLines > kBlockLines) {
+        out_.Put("</pre>\n<pre>\n");
+        blockLines = 1;
       }
       bool close = false;
       if (l.kind != LineKind::other && l.end > l.begin && !given.test(l.addr)) {
