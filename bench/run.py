@@ -205,6 +205,8 @@ def image_cases(corvane, work, runs):
         "analyse": analysis_steps(info) + ["G", "Q"],
         "rom": rom_steps(info) + ["G", "Q"],
         "void": ["image.bin", "0", "G", "Q"],
+        "parse": analysis_steps(info) + ["Q"],
+        "html": analysis_steps(info) + ["H", "Q"],
         "save": analysis_steps(info) + ["C", "Q"],
         "restore": ["Q"],
     }
@@ -228,10 +230,21 @@ def image_cases(corvane, work, runs):
         Case("restore", "(c) restore of (a)'s collect + Q", "image.bin",
              os.path.join(work, "restore.in"), keep_collect),
     ]
+    parse = Case("parse", "(p) full analysis alone", "image.bin",
+                 os.path.join(work, "parse.in"), no_collect)
+    html = Case("html", "(h) full analysis + H (out.html)", "image.bin",
+                os.path.join(work, "html.in"), no_collect)
     print(f"Image: 64 KiB, {info['routines']} generated routines, runs: {runs}")
     print(f"{'case':<40} {'median':>11}  {'instr.':>10}  {'peak':>10}")
-    for case in cases:
+    for case in cases + [parse, html]:
         measure_case(case, corvane, work, runs)
+    page = os.path.getsize(os.path.join(work, "out.html"))
+    print(f"out.html of (h): {page / 1e6:.2f} MB (goal: under 10 MB)")
+    if parse.ir and html.ir and cases[0].ir:
+        ratio = (html.ir - parse.ir) / (cases[0].ir - parse.ir)
+        print(f"H / G beyond the analysis, in instructions: {ratio:.2f} (goal: under 3)")
+    ratio = (html.time - parse.time) / max(cases[0].time - parse.time, 1e-9)
+    print(f"H / G beyond the analysis, in median time: {ratio:.2f}")
     compare_peers(cases[:2], corvane, work, runs)
     no_collect()
     return cases
