@@ -28,13 +28,13 @@ ORG $C000
 ; C009h
 				DEFB $00	; .!...a..!.!.6...
 
-.L_C00A
+.L_C00A ; jumps: C000
 				LD     HL,L_C0C0
 				CALL   L_C061
 				LD     IX,L_2100
 				LD     (IX+0),$03
 				LD     B,(IX+0)
-.L_C01B
+.L_C01B ; jumps: C020
 				PUSH   BC
 				CALL   L_C06D
 				POP    BC
@@ -52,7 +52,7 @@ ORG $C000
 				LD     HL,L_C0C0
 				CALL   L_C061
 				CALL   L_C078
-.L_C048
+.L_C048 ; jumps: C03D
 				LD     HL,L_C090
 				LD     A,(L_2000)
 				AND    $03
@@ -67,25 +67,25 @@ ORG $C000
 				CALL   L_C060
 				CALL_OZ(OS_PUR)
 				CALL_OZ(OS_BYE)
-.L_C060
+.L_C060 ; calls: C059
 				JP     (HL)
-.L_C061
+.L_C061 ; calls: C00D, C042; jumps: C003, C067
 				LD     A,(HL)
 				OR     A
 				RET    Z
 				CALL_OZ(OS_OUT)
 				INC    HL
 				JR     L_C061
-.L_C069
+.L_C069 ; calls: C035
 				CALL_OZ(GN_NLN)
 				RET
-.L_C06D
+.L_C06D ; calls: C01C; jumps: C006
 				FPP(FP_ADD)
 				FPP(FP_MUL)
 				LD     BC,$0032
 				CALL_OZ(OS_DLY)
 				RET
-.L_C078
+.L_C078 ; calls: C045
 				LD     HL,($C0BE)
 				LD     DE,$2110
 				LD     BC,$0006
@@ -96,43 +96,43 @@ ORG $C000
 				LD     (IY+3),A
 				RET
 
-.L_C090 ; Data reference
+.L_C090 ; Data reference; data: C048
 				DEFW L_C098
 				DEFW L_C09F
 				DEFW L_C0A9
 				DEFW L_C0B7
-.L_C098
+.L_C098 ; data: C090
 				LD     HL,L_C0C0
 				CALL_OZ(GN_SOP)
 				RET
-.L_C09F
+.L_C09F ; data: C092
 				LD     HL,(L_2000)
 				LD     DE,L_2100
 				CALL_OZ(GN_PDN)
 				RET
-.L_C0A9
+.L_C0A9 ; data: C094
 				LD     HL,L_C0D6
 				CALL_OZ(DC_NAM)
 				LD     C,$04
-.L_C0B1
+.L_C0B1 ; jumps: C0B4
 				CALL_OZ(OS_TIN)
 				DEC    C
 				JR     NZ,L_C0B1
 				RET
-.L_C0B7
+.L_C0B7 ; data: C096
 				XOR    A
 				CALL_OZ(OS_EXIT)
 				RET
 
 .L_C0BC ; Data reference
 				DEFW L_C0C0
-.L_C0BE ; Data reference
+.L_C0BE ; Data reference; data: C078
 				DEFW L_C0D6
 
-.L_C0C0
+.L_C0C0 ; data: C00A, C03F, C098, C0BC
 				DEFM "Hello from the Z88!" & $0D & $0A & $00
 
 
-.L_C0D6
+.L_C0D6 ; data: C0A9, C0BE
 				DEFM "Hello" & $00
 

@@ -12,6 +12,8 @@
 #include "base/textformat.h"
 #include "genasm/genasm.h"
 #include "codeimage/codeimage.h"
+#include "names/names.h"
+#include "xref/xref.h"
 
 namespace genasm {
 
@@ -27,13 +29,34 @@ std::bitset<kAddressSpace> gHasData;
 char gOut[1 << 16];
 std::size_t gOutLen = 0;
 
-bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+// The next comment that has not been written yet.
+std::map<std::uint16_t, std::string>::const_iterator gNextComment;
 
-bool IsNameChar(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+void EmitHex4(std::uint16_t addr) {
+  EmitChar(kHexDigits[addr >> 12]);
+  EmitChar(kHexDigits[(addr >> 8) & 15]);
+  EmitChar(kHexDigits[(addr >> 4) & 15]);
+  EmitChar(kHexDigits[addr & 15]);
 }
 
-int HexValue(char c) { return c <= '9' ? c - '0' : c - 'A' + 10; }
+// The cross-references of a label line, group by group.
+void EmitCrossRefs(std::uint16_t addr, const char* open) {
+  static const char* const kGroups[] = {kXrefCalls, kXrefJumps, kXrefData};
+  bool first = true;
+  for (int g = 0; g < 3; ++g) {
+    const Referrers refs = ReferrersOf(addr, kRefUses[g]);
+    if (refs.empty()) continue;
+    EmitText(first ? open : kXrefGroupSeparator);
+    first = false;
+    EmitText(kGroups[g]);
+    const std::uint16_t* shownEnd = refs.size() > kXrefsPerGroup ? refs.first + kXrefsPerGroup : refs.last;
+    for (const std::uint16_t* p = refs.first; p != shownEnd; ++p) {
+      if (p != refs.first) EmitText(kXrefAddrSeparator);
+      EmitHex4(*p);
+    }
+    if (refs.size() > kXrefsPerGroup) Emit(kXrefRest, refs.size() - kXrefsPerGroup);
+  }
+}
 
 // Where collected text goes: into memory for GenerateSource, else the file.
 void Sink(const char* text, std::size_t len) {
@@ -123,28 +146,37 @@ void ResetNames() {
   gHasData.reset();
   inorder(gLabelRef, [](void* r) { gHasLabel.set(static_cast<const Label*>(r)->addr); });
   inorder(gDataRef, [](void* r) { gHasData.set(static_cast<const Data*>(r)->addr); });
+  // The local areas run from the origin upwards: comments below it stand
+  // nowhere in the file.
+  gNextComment = gComments.lower_bound(static_cast<std::uint16_t>(Org));
+  BuildCrossRefs();
 }
 
 void NoteUsed(std::uint16_t addr) { gUsedNames.set(addr); }
 
-void NoteUsedIn(const char* text) {
-  // A name is "L_" and four hex digits, standing on its own: "CALL_OZ"
-  // holds "L_" too, but neither as a whole word nor before hex digits.
-  for (const char* p = text; (p = std::strstr(p, "L_")) != nullptr; ++p) {
-    if (p > text && IsNameChar(p[-1])) continue;
-    unsigned value = 0;
-    int digits = 0;
-    while (digits < 4 && IsHexDigit(p[2 + digits])) value = value * 16 + HexValue(p[2 + digits++]);
-    if (digits == 4 && !IsNameChar(p[6])) NoteUsed(static_cast<std::uint16_t>(value));
-  }
-}
-
 void NoteDeclared(std::uint16_t addr) { gDefinedNames.set(addr); }
 
-void LabelLine(const char* format, std::uint16_t addr) {
+void LabelLine(LabelStyle style, std::uint16_t addr) {
   if (gDefinedNames.test(addr)) return;
   gDefinedNames.set(addr);
-  Emit(format, static_cast<unsigned>(addr));
+  char name[kLabelNameSize];
+  LabelName(addr, name);
+  EmitText(kLabelStart);
+  EmitText(name);
+  if (style != LabelStyle::plain) EmitText(style == LabelStyle::data ? kDataMark : kVoidDataMark);
+  EmitCrossRefs(addr, style == LabelStyle::plain ? kXrefOpen : kXrefAfterMark);
+  EmitText(kLineEnd);
+}
+
+bool HasLabel(std::uint16_t addr) { return gHasData.test(addr) || HasName(addr); }
+
+bool StartsLine(std::uint16_t addr) { return HasLabel(addr) || HasComment(addr); }
+
+void CommentsUpTo(std::int32_t last) {
+  for (; gNextComment != gComments.end() && gNextComment->first <= last; ++gNextComment) {
+    MarkLine(gNextComment->first, LineKind::comment);
+    Emit(kCommentLine, gNextComment->second.c_str());
+  }
 }
 
 void WriteEquates() {
@@ -152,8 +184,11 @@ void WriteEquates() {
   if (missing.none()) return;
   Emit(kEquatesHeading);
   for (std::size_t addr = 0; addr < kAddressSpace; ++addr)
-    if (missing.test(addr))
-      Emit(kEquateLine, static_cast<unsigned>(addr), static_cast<unsigned>(addr));
+    if (missing.test(addr)) {
+      char name[kLabelNameSize];
+      LabelName(static_cast<std::uint16_t>(addr), name);
+      Emit(kEquateLine, name, static_cast<unsigned>(addr));
+    }
 }
 
 }  // namespace genasm

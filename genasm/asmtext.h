@@ -2,8 +2,8 @@
 // helpers, the reference lookups and the bookkeeping of label names.
 //
 // Every line of the file ends CR LF; the formats spell it out, since the file
-// is written in binary mode. Labels are always "L_" and four upper-case hex
-// digits.
+// is written in binary mode. A label is the name the user gave its address,
+// or else "L_" and four upper-case hex digits (LabelName of names/names.h).
 #ifndef CORVANE_GENASM_ASMTEXT_H
 #define CORVANE_GENASM_ASMTEXT_H
 
@@ -27,24 +27,40 @@ constexpr char kModuleLine[] = "MODULE out\r\n\r\n";
 constexpr char kCallRefsHeading[] = "\r\n; External Call References:\r\n";
 constexpr char kDataRefsHeading[] = "\r\n; External Data References:\r\n";
 constexpr char kNoRefsLine[] = "; None.\r\n";
-constexpr char kXrefFirstName[] = "\r\nXREF L_%04X";
-constexpr char kXrefNextName[] = ", L_%04X";
+constexpr char kXrefFirstName[] = "\r\nXREF %s";
+constexpr char kXrefNextName[] = ", %s";
 constexpr int kXrefNamesPerLine = 8;
 constexpr char kDeclBlockEnd[] = "\r\n\r\n";
 constexpr char kOrgLine[] = "\r\nORG $%04X\r\n\r\n";
 constexpr char kIncludeLine[] = "\tINCLUDE \"#%s_def\"\r\n";
 constexpr char kIncludesEnd[] = "\r\n";
 
+// --- Label lines and comment lines -------------------------------------------
+// A label line is ".", the label name, the mark of its kind, and then the
+// cross-references ("calls: C00D, C045; jumps: C067"), introduced by
+// kXrefOpen when the mark has no ";" of its own, kXrefAfterMark otherwise.
+constexpr char kLabelStart[] = ".";
+constexpr char kDataMark[] = " ; Data reference";     // program areas, tables
+constexpr char kVoidDataMark[] = "\t; Data reference";  // byte rows
+constexpr char kXrefOpen[] = " ; ";
+constexpr char kXrefAfterMark[] = "; ";
+constexpr char kXrefGroupSeparator[] = "; ";
+constexpr char kXrefAddrSeparator[] = ", ";
+constexpr char kXrefRest[] = " and %d more";
+constexpr int kXrefsPerGroup = 8;
+constexpr char kXrefCalls[] = "calls: ";
+constexpr char kXrefJumps[] = "jumps: ";
+constexpr char kXrefData[] = "data: ";
+// A comment stands on a line of its own above the line of its address.
+constexpr char kCommentLine[] = "; %s\r\n";
+
 // --- Program areas -----------------------------------------------------------
-constexpr char kCodeLabelLine[] = ".L_%04X\r\n";
-constexpr char kDataLabelLine[] = ".L_%04X ; Data reference\r\n";  // also in tables
 // An instruction line is this indent, the instruction text and kLineEnd.
 constexpr char kInstructionIndent[] = "\t\t\t\t";
 constexpr char kAreaEnd[] = "\r\n";
 
 // --- Byte rows (void areas, and bytes that cannot stand as instructions) -----
 constexpr char kVoidHeading[] = "; %04Xh\r\n";
-constexpr char kVoidLabelLine[] = ".L_%04X\t; Data reference\r\n";
 constexpr char kDefbFirst[] = "\t\t\t\tDEFB $%02X";
 constexpr char kDefbNext[] = ",$%02X";
 constexpr char kDefbTextComment[] = "\t; %s";  // the text of bytes kept as DEFB
@@ -53,12 +69,11 @@ constexpr int kRowBytes = 16;
 constexpr char kLineEnd[] = "\r\n";
 
 // --- Address tables ----------------------------------------------------------
-constexpr char kDefwLine[] = "\t\t\t\tDEFW L_%04X\r\n";
+constexpr char kDefwLine[] = "\t\t\t\tDEFW %s\r\n";
 
 // --- Strings -----------------------------------------------------------------
 constexpr char kDefmQuote[] = "\"";
 constexpr char kDefmLineBreak[] = "\r\n";
-constexpr char kDefmLabelLine[] = ".L_%04X\r\n";
 constexpr char kDefmOpen[] = "\t\t\t\tDEFM ";
 constexpr char kDefmRunFirst[] = "\"%c";
 constexpr char kDefmRunNext[] = " & \"%c";
@@ -69,7 +84,7 @@ constexpr char kDefmAreaEnd[] = "\r\n\r\n";
 
 // --- Equates for names without a label line ----------------------------------
 constexpr char kEquatesHeading[] = "\r\n; Labels Without a Label Line:\r\n\r\n";
-constexpr char kEquateLine[] = "DEFC L_%04X = $%04X\r\n";
+constexpr char kEquateLine[] = "DEFC %s = $%04X\r\n";
 
 // Writes formatted text into asmfile. Failures are left in the stream's
 // error indicator, which VQpass2 reads before closing.
@@ -99,14 +114,25 @@ Data* FindData(std::uint16_t addr);
 
 // Label names of one generation: which are used (as an operand or a table
 // word) and which are defined (by a label line or an XREF declaration).
+// ResetNames also computes the cross-references of the label lines.
 void ResetNames();
 void NoteUsed(std::uint16_t addr);
-void NoteUsedIn(const char* text);  // every L_xxxx name in an instruction text
 void NoteDeclared(std::uint16_t addr);
-// Writes the label line for addr in format, unless the name is defined
-// already (only an inconsistent analysis can declare a local address
-// external), so that no name is ever defined twice.
-void LabelLine(const char* format, std::uint16_t addr);
+
+// The kinds of label line: a code label or a name alone, a data reference
+// in a program area or a table, a data reference in a byte row.
+enum class LabelStyle { plain, data, voiddata };
+// Writes the label line for addr, unless the name is defined already (only
+// an inconsistent analysis can declare a local address external), so that
+// no name is ever defined twice.
+void LabelLine(LabelStyle style, std::uint16_t addr);
+// Where a label line stands: a reference or a name; a line of a byte row
+// or a string begins there too when the address has a comment.
+bool HasLabel(std::uint16_t addr);
+bool StartsLine(std::uint16_t addr);
+// Writes the comment lines of every address from the last one written up
+// to and including last; the comments come out once each, in address order.
+void CommentsUpTo(std::int32_t last);
 // The closing block of DEFC equates for every name used but not defined;
 // nothing when there is none.
 void WriteEquates();

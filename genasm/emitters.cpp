@@ -1,11 +1,12 @@
 // The data area emitters: void (and data, nop, mth) areas as DEFB rows,
 // address tables as DEFW words, strings as DEFM text. Labels in these areas
-// come from data references only.
+// come from data references and names only.
 #include <cstdio>
 
 #include "genasm/asmtext.h"
 #include "genasm/genasm.h"
 #include "codeimage/codeimage.h"
+#include "names/names.h"
 
 using namespace genasm;
 
@@ -31,10 +32,14 @@ void VoidOutput(std::int32_t pc, std::uint16_t endarea) {
       if (column != 0) VoidAsciiOutput(Low16(pc));
       break;
     }
-    if (const Data* foundlabel = FindData(Low16(offset))) {
+    if (StartsLine(Low16(offset))) {
       if (column != 0) VoidAsciiOutput(Low16(pc));
-      MarkLine(foundlabel->addr, LineKind::label);
-      LabelLine(kVoidLabelLine, foundlabel->addr);
+      CommentsUpTo(offset);
+      MarkLine(Low16(offset), LineKind::label);
+      if (FindData(Low16(offset)))
+        LabelLine(LabelStyle::voiddata, Low16(offset));
+      else if (HasName(Low16(offset)))
+        LabelLine(LabelStyle::plain, Low16(offset));
       pc = offset;  // a new row begins at the label
       column = 0;
     }
@@ -61,25 +66,36 @@ void VoidAsciiOutput(std::uint16_t pc) {
   Emit(kLineEnd);
 }
 
+namespace {
+
+// The label line of a word or of the odd last byte of a table.
+void TableLabel(std::uint16_t addr) {
+  MarkLine(addr, LineKind::label);
+  if (FindData(addr))
+    LabelLine(LabelStyle::data, addr);
+  else if (HasName(addr))
+    LabelLine(LabelStyle::plain, addr);
+}
+
+}  // namespace
+
 void DefwOutput(std::int32_t pc, std::uint16_t endarea) {
+  char name[kLabelNameSize];
   for (; pc < endarea; pc += 2) {
-    if (const Data* foundlabel = FindData(Low16(pc))) {
-      MarkLine(Low16(pc), LineKind::label);
-      LabelLine(kDataLabelLine, foundlabel->addr);
-    }
+    CommentsUpTo(pc + 1);
+    TableLabel(Low16(pc));
     MarkLine(Low16(pc), LineKind::words);
     const std::uint16_t pointer =
         static_cast<std::uint16_t>(getbyte(Low16(pc)) + 256 * getbyte(Low16(pc + 1)));
-    Emit(kDefwLine, static_cast<unsigned>(pointer));
+    LabelName(pointer, name);
+    Emit(kDefwLine, name);
     NoteUsed(pointer);
   }
   // A table of odd length keeps its last byte as a byte: it stands where
   // a word would begin, so a label may stand before it.
   if (pc == endarea) {
-    if (const Data* foundlabel = FindData(Low16(pc))) {
-      MarkLine(Low16(pc), LineKind::label);
-      LabelLine(kDataLabelLine, foundlabel->addr);
-    }
+    CommentsUpTo(pc);
+    TableLabel(Low16(pc));
     MarkLine(Low16(pc), LineKind::bytes);
     DefbLine(pc, pc, nullptr);
   }
@@ -88,22 +104,23 @@ void DefwOutput(std::int32_t pc, std::uint16_t endarea) {
 void DefmOutput(std::int32_t pc, std::uint16_t endarea) {
   bool asciistring = false;
   bool startline = true;
-  // A string that no data reference opens still needs its DEFM.
-  if (pc <= endarea && !FindData(Low16(pc))) {
+  // A string that no label or comment opens still needs its DEFM.
+  if (pc <= endarea && !StartsLine(Low16(pc))) {
     Emit(kDefmLineBreak);
     MarkLine(Low16(pc), LineKind::text);
     Emit(kDefmOpen);
   }
   for (; pc <= endarea; ++pc) {
-    if (const Data* foundlabel = FindData(Low16(pc))) {
+    if (StartsLine(Low16(pc))) {
       startline = true;
       if (asciistring) {
         asciistring = false;
         Emit(kDefmQuote);
       }
       Emit(kDefmLineBreak);
+      CommentsUpTo(pc);
       MarkLine(Low16(pc), LineKind::label);
-      LabelLine(kDefmLabelLine, foundlabel->addr);
+      if (HasLabel(Low16(pc))) LabelLine(LabelStyle::plain, Low16(pc));
       MarkLine(Low16(pc), LineKind::text);
       Emit(kDefmOpen);
     }

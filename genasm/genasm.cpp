@@ -10,6 +10,7 @@
 #include "base/safefile.h"
 #include "genasm/asmtext.h"
 #include "codeimage/codeimage.h"
+#include "names/names.h"
 #include "refs/refs.h"
 #include "vq/vq.h"
 
@@ -25,7 +26,9 @@ std::int16_t gAddrItems = 0;
 std::int16_t gDataItems = 0;
 
 void XrefItem(std::int16_t& items, std::uint16_t addr) {
-  Emit(items % kXrefNamesPerLine == 0 ? kXrefFirstName : kXrefNextName, static_cast<unsigned>(addr));
+  char name[kLabelNameSize];
+  LabelName(addr, name);
+  Emit(items % kXrefNamesPerLine == 0 ? kXrefFirstName : kXrefNextName, name);
   ++items;
   NoteDeclared(addr);
 }
@@ -99,14 +102,18 @@ void Z80Asm(std::uint16_t start, std::uint16_t endarea) {
   std::int32_t pc = start;
   while (pc <= endarea) {
     const std::uint16_t addr = static_cast<std::uint16_t>(pc);
-    MarkLine(addr, LineKind::label);
-    if (const Label* label = FindLabel(addr))
-      LabelLine(kCodeLabelLine, label->addr);
-    else if (const Data* ref = FindData(addr))
-      LabelLine(kDataLabelLine, ref->addr);
-
-    const std::uint16_t next = Disassemble(mnemonic, addr, false_);
+    std::int32_t labelled = -1;
+    const std::uint16_t next = Disassemble(mnemonic, addr, false_, &labelled);
     const std::int32_t last = pc + static_cast<std::uint16_t>(next - addr) - 1;
+    CommentsUpTo(last < endarea ? last : endarea);
+    MarkLine(addr, LineKind::label);
+    if (FindLabel(addr))
+      LabelLine(LabelStyle::plain, addr);
+    else if (FindData(addr))
+      LabelLine(LabelStyle::data, addr);
+    else if (HasName(addr))
+      LabelLine(LabelStyle::plain, addr);
+
     if (last > endarea) {
       // Cut by the end of the area: its bytes after this point belong to
       // the next area (or to no code at all), so only the area's own are
@@ -124,7 +131,7 @@ void Z80Asm(std::uint16_t start, std::uint16_t endarea) {
       EmitText(kInstructionIndent);
       EmitText(mnemonic);
       EmitText(kLineEnd);
-      NoteUsedIn(mnemonic);
+      if (labelled >= 0) NoteUsed(static_cast<std::uint16_t>(labelled));
     }
     pc = last + 1;
   }

@@ -7,6 +7,7 @@
 #include "avltree/avltree.h"
 #include "codeimage/codeimage.h"
 #include "console/console.h"
+#include "names/names.h"
 #include "refs/refs.h"
 #include "vq/vq.h"
 
@@ -44,5 +45,6 @@ void ClearDataStructs() {
   gExtern = nullptr;
   deleteall(&gLabelRef, DelLabel);
   deleteall(&gDataRef, DelAddr);
+  ClearNames();
   for (truefalse& flag : gIncludeList) flag = false_;
 }

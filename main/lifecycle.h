@@ -9,8 +9,9 @@
 // one void local area over the code and void external areas around it.
 void InitVQ();
 
-// Releases the parse stack, both area lists and both reference trees, and
-// clears the include-group flags, leaving an empty analysis.
+// Releases the parse stack, both area lists, both reference trees and the
+// names and comments, and clears the include-group flags, leaving an empty
+// analysis.
 void ClearDataStructs();
 
 void DelLabel(void* labelptr);

@@ -80,7 +80,7 @@ const char kExampleFile[] =
     "\tINCLUDE \"#stdio_def\"\n"
     "\tINCLUDE \"#fileio_def\"\n"
     "\n"
-    ".L_C000\n"
+    ".L_C000 ; jumps: C002; data: C01B\n"
     "\t\t\t\tLD     A,$41\n"
     "\t\t\t\tJR     L_C000\n"
     "\t\t\t\tRET\n"
@@ -147,7 +147,7 @@ TEST(Genasm, SourceInMemoryIsTheFileWithItsLineMarks) {
             "- other|\tINCLUDE \"#s\n"
             "- other|\tINCLUDE \"#f\n"
             "- other|\n"
-            "C000 label|.L_C000\n"
+            "C000 label|.L_C000 ; ju\n"
             "C000 code|\t\t\t\tLD     A\n"
             "C002 code|\t\t\t\tJR     L\n"
             "C004 code|\t\t\t\tRET\n"
@@ -356,6 +356,92 @@ TEST(Genasm, ALinkNamedOutAsmIsReplacedNotFollowed) {
   ASSERT_EQ(lstat(a.file("out.asm").c_str(), &st), 0);
   EXPECT_TRUE(S_ISREG(st.st_mode));
   EXPECT_NE(ReadFile(a.file("out.asm")).find("ORG $C000"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// --- Names, comments and cross-references -----------------------------------
+
+TEST(Genasm, NamesAndCommentsStandWhereTheirAddressesAre) {
+  const Bytes code = {
+      0xCD, 0x10, 0xC0,  // C000 CALL C010
+      0x21, 0x14, 0xC0,  // C003 LD HL,C014: a named address with no reference
+      0x3A, 0x00, 0x40,  // C006 LD A,(4000): a named external address
+      0x01, 0x05, 0xC0,  // C009 LD BC,C005: named, inside an instruction
+      0xC3, 0x00, 0x00,  // C00C JP 0000: external code reference
+      0x00,              // C00F
+      0xC9,              // C010 RET
+      'A',  'B',  'C',   // C011 void, named at C012
+      'H',  'i',         // C014 string, named, comment at C015
+      0x10, 0xC0,        // C016 table
+  };
+  Analysis a(0xC000, code);
+  a.Area(0xC000, 0xC010, program).Area(0xC014, 0xC015, string).Area(0xC016, 0xC017, addrtable);
+  a.CodeRef(0xC000).CodeRef(0xC010).CodeRef(0x0000, false).DataRef(0x4000, false);
+  SetName(0xC010, "done");
+  SetName(0xC014, "greeting");
+  SetName(0x4000, "ram_flag");
+  SetName(0xC005, "inside");
+  SetName(0xC012, "bytes");
+  SetName(0x0000, "reset");
+  SetComment(0xC000, "entry: say hello");
+  SetComment(0xC004, "within the second instruction");
+  SetComment(0xC011, "left void");
+  SetComment(0xC015, "the second letter");
+  SetComment(0xC016, "handlers");
+  SetComment(0x1234, "outside the code: nowhere in the file");
+  const std::string file = a.Source();
+  EXPECT_NE(file.find("\nXREF reset\n"), std::string::npos) << file;
+  EXPECT_NE(file.find("\nXREF ram_flag\n"), std::string::npos) << file;
+  EXPECT_EQ(Body(file),
+            "; entry: say hello\n"
+            ".L_C000\n"
+            "\t\t\t\tCALL   done\n"
+            "; within the second instruction\n"
+            "\t\t\t\tLD     HL,greeting\n"
+            "\t\t\t\tLD     A,(ram_flag)\n"
+            "\t\t\t\tLD     BC,inside\n"
+            "\t\t\t\tJP     reset\n"
+            "\t\t\t\tNOP\n"
+            ".done ; calls: C000; data: C016\n"
+            "\t\t\t\tRET\n"
+            "\n"
+            "; C011h\n"
+            "; left void\n"
+            "\t\t\t\tDEFB $41\t; ABCHi...........\n"
+            ".bytes\n"
+            "\t\t\t\tDEFB $42,$43\t; BCHi............\n"
+            "\n"
+            "\n"
+            ".greeting ; data: C003\n"
+            "\t\t\t\tDEFM \"H\"\n"
+            "; the second letter\n"
+            "\t\t\t\tDEFM \"i\"\n"
+            "\n"
+            "; handlers\n"
+            "\t\t\t\tDEFW done\n"
+            "\n"
+            "; Labels Without a Label Line:\n"
+            "\n"
+            "DEFC inside = $C005\n");
+  EXPECT_EQ(file.find("nowhere"), std::string::npos);
+}
+
+TEST(Genasm, CrossReferencesShowEightAddressesAGroupAndCountTheRest) {
+  Bytes code;
+  for (int i = 0; i < 11; ++i) code.insert(code.end(), {0xCD, 0x30, 0xC0});  // C000.. CALL C030
+  code.insert(code.end(), {0x18, 0x0D});                                     // C021 JR C030
+  code.resize(0x30, 0x00);
+  code.push_back(0xC9);  // C030 RET
+  Analysis a(0xC000, code);
+  a.Area(0xC000, 0xC030, program).CodeRef(0xC030);
+  const std::string body = Body(a.Source());
+  EXPECT_NE(body.find("\n.L_C030 ; calls: C000, C003, C006, C009, C00C, C00F, C012, C015 and 3 more; "
+                      "jumps: C021\n\t\t\t\tRET\n"),
+            std::string::npos)
+      << body;
 }
 
 }  // namespace

@@ -121,7 +121,8 @@ TEST_F(ReportPage, LinesCarryTheirAddressesAndNamesLinkToTheirDefinitions) {
   for (const char* part : {
            // The first line at each address carries its id; the next line
            // at the same address does not.
-           "\n<span id=C000>.L_C000</span>\n\t\t\t\tLD     A,$41\n",
+           "\n<span id=C000>.L_C000 ; jumps: <a href=#C002>C002</a>; data: <a href=#C01B>C01B</a></span>\n"
+           "\t\t\t\tLD     A,$41\n",
            "\n<span id=C002>\t\t\t\tJR     <a href=#C000>L_C000</a></span>\n",
            "\n<span id=C005>; C005h</span>\n\t\t\t\tDEFB $00,",
            "\n<span id=C015>.L_C015</span>\n\t\t\t\tDEFM &quot;Hi&quot; &amp; $0D",

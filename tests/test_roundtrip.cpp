@@ -13,6 +13,7 @@
 #include "roundtrip/analysis.h"
 #include "roundtrip/area_cases.h"
 #include "roundtrip/translate.h"
+#include "names/names.h"
 
 namespace {
 
@@ -201,7 +202,7 @@ TEST_F(RoundTripTest, EveryKindInOneFile) {
 
 // Random bytes, cut into random areas of every kind, with random references
 // (a few of them with the wrong local flag, as a hand-edited collect file may
-// give) and include groups.
+// give), include groups, names and comments.
 void RandomAnalysis(std::uint32_t seed, std::uint16_t org, int size) {
   std::mt19937 rng(seed);
   Bytes code(size);
@@ -223,8 +224,25 @@ void RandomAnalysis(std::uint32_t seed, std::uint16_t org, int size) {
   }
   for (int g = 1; g < kIncludeGroups; ++g)
     if (rng() % 4 == 0) a.Include(static_cast<files>(g));
+  roundtrip::Names names;
+  for (int i = 0; i < size / 16; ++i) {
+    const auto addr = static_cast<std::uint16_t>(rng() % 8 ? Org + rng() % size : rng());
+    const std::string name = "n" + std::to_string(i);
+    for (auto it = names.begin(); it != names.end(); ++it)
+      if (it->second == addr) {
+        names.erase(it);
+        break;
+      }
+    SetName(addr, name);
+    names[name] = addr;
+  }
+  for (int i = 0; i < size / 32; ++i)
+    SetComment(static_cast<std::uint16_t>(Org + rng() % size), "say \"" + std::to_string(i) + "\"; {&} ' \\");
   a.Generate();
-  EXPECT_TRUE(RoundTrip(a.dir(), code)) << "seed " << seed;
+  const std::string source = ReadFile(a.file("out.asm"));
+  EXPECT_NE(source.find("\r\n.n"), std::string::npos) << "no named label line, seed " << seed;
+  EXPECT_NE(source.find("\r\n; say \""), std::string::npos) << "no comment line, seed " << seed;
+  EXPECT_TRUE(RoundTrip(a.dir(), code, names)) << "seed " << seed;
 }
 
 TEST_F(RoundTripTest, RandomAnalyses) {

@@ -10,13 +10,15 @@
 #include "avltree/avltree.h"
 #include "base/textformat.h"
 #include "codeimage/codeimage.h"
+#include "names/names.h"
 #include "refs/refs.h"
 #include "vq/vq.h"
 
 namespace {
 
-constexpr std::size_t kTmpSize = 32;      // one filled template
-constexpr std::size_t kOperandSize = 10;  // "L_1234", "$1234", "+127", "-128"
+constexpr std::size_t kTmpSize = kDisassembleSize;  // one filled template
+// "L_1234", a given name, "$1234", "+127", "-128"
+constexpr std::size_t kOperandSize = kLabelNameSize;
 
 std::uint16_t Next(std::uint16_t pc, int n) { return static_cast<std::uint16_t>(pc + n); }
 
@@ -81,13 +83,33 @@ void CopyText(char* out, std::size_t size, const char* text) {
   out[len] = '\0';
 }
 
-// A 16-bit operand: a label when the address is a code reference, or a data
-// reference met more than once; a number otherwise.
-void WordText(char (&operand)[kOperandSize], std::uint16_t w) {
-  const bool code = find(gLabelRef, &w, CmpAddrRef2) != nullptr;
+// A 16-bit operand is written as a label when the address is a code
+// reference, a data reference met more than once, or named by the user.
+bool WordIsLabel(std::uint16_t w) {
+  if (HasName(w) || find(gLabelRef, &w, CmpAddrRef2) != nullptr) return true;
   const auto* d = static_cast<const Data*>(find(gDataRef, &w, CmpDataRef2));
-  const bool label = code || (d && d->referenced == true_);
-  FormatText(operand, sizeof operand, label ? "L_%04X" : "$%04X", unsigned(w));
+  return d && d->referenced == true_;
+}
+
+// The operand text of a 16-bit value; labelled is set to it when the text
+// is a label name.
+void WordText(char (&operand)[kOperandSize], std::uint16_t w, std::int32_t& labelled) {
+  if (WordIsLabel(w)) {
+    LabelName(w, operand);
+    labelled = w;
+  } else {
+    FormatText(operand, sizeof operand, "$%04X", unsigned(w));
+  }
+}
+
+// A relative target: the template holds "L_%04X", which becomes the
+// target's label name.
+void RelativeText(char (&tmpstr)[kTmpSize], const char* name, std::uint16_t target) {
+  const char* hole = std::strstr(name, "L_%04X");
+  const std::size_t head = static_cast<std::size_t>(hole - name);
+  std::memcpy(tmpstr, name, head);
+  const int len = LabelName(target, tmpstr + head);
+  CopyText(tmpstr + head + len, kTmpSize - head - len, hole + 6);
 }
 
 // An index displacement, signed: "+0", "+127", "-128".
@@ -97,7 +119,8 @@ void DisplacementText(char (&operand)[kOperandSize], std::uint8_t b) {
 
 // Fills row's template from the operand bytes at pc; returns the address
 // behind them.
-std::uint16_t Fill(char (&tmpstr)[kTmpSize], const opcode& row, std::uint16_t pc) {
+std::uint16_t Fill(char (&tmpstr)[kTmpSize], const opcode& row, std::uint16_t pc,
+                   std::int32_t& labelled) {
   char operand[kOperandSize];
   auto byte = [pc](int i) { return getbyte(Next(pc, i)); };
   switch (row.args) {
@@ -105,13 +128,15 @@ std::uint16_t Fill(char (&tmpstr)[kTmpSize], const opcode& row, std::uint16_t pc
       FormatText(tmpstr, sizeof tmpstr, row.name, unsigned(byte(0)));
       return Next(pc, 1);
     case 2:
-      WordText(operand, static_cast<std::uint16_t>(byte(0) | byte(1) << 8));
+      WordText(operand, static_cast<std::uint16_t>(byte(0) | byte(1) << 8), labelled);
       FormatText(tmpstr, sizeof tmpstr, row.name, operand);
       return Next(pc, 2);
-    case -1:  // relative to the next instruction
-      FormatText(tmpstr, sizeof tmpstr, row.name,
-                    unsigned(Next(pc, 1 + static_cast<std::int8_t>(byte(0)))));
+    case -1: {  // relative to the next instruction
+      const std::uint16_t target = Next(pc, 1 + static_cast<std::int8_t>(byte(0)));
+      RelativeText(tmpstr, row.name, target);
+      labelled = target;
       return Next(pc, 1);
+    }
     case -2:  // displacement, then the row byte already used
       DisplacementText(operand, byte(0));
       FormatText(tmpstr, sizeof tmpstr, row.name, operand);
@@ -134,13 +159,52 @@ std::uint16_t Fill(char (&tmpstr)[kTmpSize], const opcode& row, std::uint16_t pc
 
 const opcode& InstructionRow(std::uint16_t pc) { return *SelectRow(pc); }
 
-std::uint16_t Disassemble(char* str, std::uint16_t pc, truefalse dispaddr) {
+std::uint16_t Disassemble(char* str, std::uint16_t pc, truefalse dispaddr, std::int32_t* labelled) {
   const std::uint16_t start = pc;
   const opcode* row = SelectRow(pc);
   char tmpstr[kTmpSize];
-  pc = Fill(tmpstr, *row, pc);
+  std::int32_t label = -1;
+  pc = Fill(tmpstr, *row, pc, label);
+  if (labelled) *labelled = label;
   int n = 0;
   if (dispaddr == true_) n = FormatText(str, kDisassembleSize, "%04X\t", unsigned(start));
   CopyText(str + n, kDisassembleSize - n, tmpstr);
   return pc;
+}
+
+InstructionRef ReferenceOf(std::uint16_t pc) {
+  InstructionRef ref;
+  const opcode* row = SelectRow(pc);
+  const auto byte = [pc](int i) { return getbyte(Next(pc, i)); };
+  switch (row->args) {
+    case 1:
+    case -4:
+      ref.next = Next(pc, 1);
+      break;
+    case 2: {
+      ref.next = Next(pc, 2);
+      ref.target = static_cast<std::uint16_t>(byte(0) | byte(1) << 8);
+      // Only the main page holds branches with an address; CALL cc and
+      // JP cc share the mnemonic of their plain forms.
+      const bool main = row >= mn && row < mn + 256;
+      ref.use = !main                                    ? RefUse::data
+                : std::strncmp(row->name, "CALL", 4) == 0 ? RefUse::call
+                : std::strncmp(row->name, "JP", 2) == 0   ? RefUse::jump
+                                                          : RefUse::data;
+      break;
+    }
+    case -1:
+      ref.next = Next(pc, 1);
+      ref.target = Next(pc, 1 + static_cast<std::int8_t>(byte(0)));
+      ref.use = RefUse::jump;
+      break;
+    case -2:
+    case -3:
+      ref.next = Next(pc, 2);
+      break;
+    default:
+      ref.next = pc;
+      break;
+  }
+  return ref;
 }

@@ -80,14 +80,31 @@ extern const char* const gIncludeFiles[kIncludeGroups];
 extern truefalse gIncludeList[kIncludeGroups];
 
 // Size of the text buffer that Disassemble fills: the "%04X\t" address
-// prefix and the longest instruction text fit with room to spare.
+// prefix and the longest instruction text, with a name of the longest
+// length as its operand, fit with room to spare.
 constexpr int kDisassembleSize = 64;
 
 // Renders the instruction at pc into str (kDisassembleSize characters),
 // prefixed by "%04X\t" when dispaddr is true_; no newline. Reads the code
-// through getbyte and the reference trees, and changes no state. Returns the
-// address of the next instruction, modulo 65536.
-std::uint16_t Disassemble(char* str, std::uint16_t pc, truefalse dispaddr);
+// through getbyte, the reference trees and the names, and changes no state.
+// Returns the address of the next instruction, modulo 65536. When labelled
+// is given, it receives the address whose label name the text holds, or -1
+// when the text holds none.
+std::uint16_t Disassemble(char* str, std::uint16_t pc, truefalse dispaddr,
+                          std::int32_t* labelled = nullptr);
+
+// How an instruction uses the address it holds.
+enum class RefUse : std::int8_t { none, call, jump, data };
+
+// The address an instruction holds (a call or jump target, a relative
+// target, or a 16-bit operand) and how it uses it, with the address of the
+// next instruction, as Disassemble would give it.
+struct InstructionRef {
+  std::uint16_t next = 0;
+  std::uint16_t target = 0;
+  RefUse use = RefUse::none;
+};
+InstructionRef ReferenceOf(std::uint16_t pc);
 
 // The table row Disassemble renders for the instruction at pc.
 const opcode& InstructionRow(std::uint16_t pc);

@@ -16,6 +16,7 @@
 #include "genasm/genasm.h"
 #include "codeimage/codeimage.h"
 #include "main/lifecycle.h"
+#include "names/names.h"
 #include "refs/refs.h"
 #include "support/e2e.h"
 #include "vq/vq.h"
@@ -43,6 +44,7 @@ class Analysis {
     gExtern = nullptr;
     deleteall(&gLabelRef, DelLabel);
     deleteall(&gDataRef, DelAddr);
+    ClearNames();
     for (auto& flag : gIncludeList) flag = false_;
     infile.close();
     if (!oldDir_.empty()) {

@@ -72,14 +72,14 @@ inline const std::vector<Case> kAreaCases = {
     // Tables: one DEFW per word, no empty line after the table.
     {"TableThenVoid", 0xC000, {0x00, 0xC0, 0x04, 0xC0, 'A'},
      {{0xC000, 0xC003, addrtable}}, {}, {0xC000, 0xC004},
-     ".L_C000 ; Data reference\n\t\t\t\tDEFW L_C000\n\t\t\t\tDEFW L_C004\n"
-     "; C004h\n.L_C004\t; Data reference\n\t\t\t\tDEFB $41\t; A...............\n\n"},
+     ".L_C000 ; Data reference; data: C000\n\t\t\t\tDEFW L_C000\n\t\t\t\tDEFW L_C004\n"
+     "; C004h\n.L_C004\t; Data reference; data: C002\n\t\t\t\tDEFB $41\t; A...............\n\n"},
     {"TableLabelInside", 0xC000, {0x02, 0xC0, 0x00, 0xC0},
      {{0xC000, 0xC003, addrtable}}, {}, {0xC000, 0xC001, 0xC002},
-     ".L_C000 ; Data reference\n\t\t\t\tDEFW L_C002\n.L_C002 ; Data reference\n\t\t\t\tDEFW L_C000\n"},
+     ".L_C000 ; Data reference; data: C002\n\t\t\t\tDEFW L_C002\n.L_C002 ; Data reference; data: C000\n\t\t\t\tDEFW L_C000\n"},
     {"TableToFFFF", 0xFFFC, {0xFC, 0xFF, 0xFE, 0xFF},
      {{0xFFFC, 0xFFFF, addrtable}}, {}, {0xFFFC, 0xFFFE},
-     ".L_FFFC ; Data reference\n\t\t\t\tDEFW L_FFFC\n.L_FFFE ; Data reference\n\t\t\t\tDEFW L_FFFE\n"},
+     ".L_FFFC ; Data reference; data: FFFC\n\t\t\t\tDEFW L_FFFC\n.L_FFFE ; Data reference; data: FFFE\n\t\t\t\tDEFW L_FFFE\n"},
     // Strings.
     {"String", 0xC015, {'H', 'i', 0x0D, 'y', 'o', 0x00}, {{0xC015, 0xC01A, string}}, {}, {0xC015},
      "\n.L_C015\n\t\t\t\tDEFM \"Hi\" & $0D & \"yo\" & $00\n\n"},
@@ -104,7 +104,7 @@ inline const std::vector<Case> kAreaCases = {
     {"ProgramToFFFF", 0xFFFC, {0x00, 0x00, 0x00, 0xC9}, {{0xFFFC, 0xFFFF, program}}, {0xFFFC}, {},
      ".L_FFFC\n\t\t\t\tNOP\n\t\t\t\tNOP\n\t\t\t\tNOP\n\t\t\t\tRET\n\n"},
     {"ProgramThenVoid", 0xC000, {0x3E, 0x41, 0x18, 0xFC, 0xC9, 'A'}, {{0xC000, 0xC004, program}}, {0xC000}, {},
-     ".L_C000\n\t\t\t\tLD     A,$41\n\t\t\t\tJR     L_C000\n\t\t\t\tRET\n\n"
+     ".L_C000 ; jumps: C002\n\t\t\t\tLD     A,$41\n\t\t\t\tJR     L_C000\n\t\t\t\tRET\n\n"
      "; C005h\n\t\t\t\tDEFB $41\t; A...............\n\n"},
 
     // data, nop and mth areas are written as byte rows, as a void area is.
@@ -118,9 +118,9 @@ inline const std::vector<Case> kAreaCases = {
 
     // A table of odd length keeps its last byte as a DEFB line.
     {"TableOdd", 0xC000, {0x00, 0xC0, 'A'}, {{0xC000, 0xC002, addrtable}}, {}, {0xC000},
-     ".L_C000 ; Data reference\n\t\t\t\tDEFW L_C000\n\t\t\t\tDEFB $41\n"},
+     ".L_C000 ; Data reference; data: C000\n\t\t\t\tDEFW L_C000\n\t\t\t\tDEFB $41\n"},
     {"TableOddLabelOnLastByte", 0xC000, {0x02, 0xC0, 'A'}, {{0xC000, 0xC002, addrtable}}, {}, {0xC000, 0xC002},
-     ".L_C000 ; Data reference\n\t\t\t\tDEFW L_C002\n.L_C002 ; Data reference\n\t\t\t\tDEFB $41\n"},
+     ".L_C000 ; Data reference\n\t\t\t\tDEFW L_C002\n.L_C002 ; Data reference; data: C000\n\t\t\t\tDEFB $41\n"},
     {"TableOneByte", 0xC000, {'A', 0xC9}, {{0xC000, 0xC000, addrtable}, {0xC001, 0xC001, program}}, {}, {0xC000},
      ".L_C000 ; Data reference\n\t\t\t\tDEFB $41\n\t\t\t\tRET\n\n"},
     {"TableOneByteAtFFFF", 0xFFFF, {'A'}, {{0xFFFF, 0xFFFF, addrtable}}, {}, {0xFFFF},
@@ -176,10 +176,10 @@ inline const std::vector<Case> kAreaCases = {
      "\t\t\t\tDEFB $10,$FD\t; DJNZ   L_FFFF\n\t\t\t\tDEFB $38,$80\t; JR     C,L_FF84\n\t\t\t\tRET\n\n"},
     {"JumpsWithinReach", 0xFFFA, {0x20, 0x02, 0x18, 0xFC, 0x10, 0xFC}, {{0xFFFA, 0xFFFF, program}},
      {0xFFFA, 0xFFFE}, {},
-     ".L_FFFA\n\t\t\t\tJR     NZ,L_FFFE\n\t\t\t\tJR     L_FFFA\n.L_FFFE\n\t\t\t\tDJNZ   L_FFFC\n\n"
+     ".L_FFFA ; jumps: FFFC\n\t\t\t\tJR     NZ,L_FFFE\n\t\t\t\tJR     L_FFFA\n.L_FFFE ; jumps: FFFA\n\t\t\t\tDJNZ   L_FFFC\n\n"
      + kEquates + "DEFC L_FFFC = $FFFC\n"},
     {"JumpToZeroFromZero", 0x0000, {0x18, 0xFE}, {{0x0000, 0x0001, program}}, {0x0000}, {},
-     ".L_0000\n\t\t\t\tJR     L_0000\n\n"},
+     ".L_0000 ; jumps: 0000\n\t\t\t\tJR     L_0000\n\n"},
 
     // Names without a label line of their own are defined by DEFC equates.
     {"Equates", 0xC000,
@@ -188,7 +188,7 @@ inline const std::vector<Case> kAreaCases = {
      {0xC000, 0xC00B}, {0xC00E},
      ".L_C000\n\t\t\t\tCALL   L_0010\n\t\t\t\tJP     L_C00B\n\t\t\t\tLD     A,(L_C00E)\n\t\t\t\tJR     L_C00C\n\n"
      "; C00Bh\n\t\t\t\tDEFB $41,$42,$43\t; ABCXY...........\n\n"
-     "\n.L_C00E\n\t\t\t\tDEFM \"XY\"\n\n"
+     "\n.L_C00E ; data: C006\n\t\t\t\tDEFM \"XY\"\n\n"
      "\t\t\t\tDEFW L_C007\n"
      + kEquates + "DEFC L_C007 = $C007\nDEFC L_C00B = $C00B\nDEFC L_C00C = $C00C\n",
      {{0x0010, true}}},

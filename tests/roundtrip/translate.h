@@ -8,13 +8,15 @@
 // translates (instructions and numbers as they stand, CALL_OZ and FPP names
 // turned back into their restart and code bytes by the system call tables).
 // Each label line is followed by a check that pasmo places the label at the
-// address its name says.
+// address its name says: a generated name says it in its digits, a given
+// name through the table of names the caller passes.
 #ifndef CORVANE_TESTS_ROUNDTRIP_TRANSLATE_H
 #define CORVANE_TESTS_ROUNDTRIP_TRANSLATE_H
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
@@ -42,6 +44,16 @@ inline bool IsLabelName(const std::string& s) {
     if (!IsHex(s[i])) return false;
   return true;
 }
+
+// An assembler identifier: a letter or "_", then letters, digits and "_".
+inline bool IsIdentifier(const std::string& s) {
+  if (s.empty() || !(std::isalpha(static_cast<unsigned char>(s[0])) || s[0] == '_')) return false;
+  for (char c : s)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return false;
+  return true;
+}
+
+using Names = std::map<std::string, std::uint16_t>;
 
 // The system call texts and the bytes that follow the restart, from the
 // call tables (the last row of each is the fall-back and has no code).
@@ -103,6 +115,8 @@ inline std::string Code(const std::string& line) {
 
 class Translator {
  public:
+  explicit Translator(const Names& names) : names_(names) {}
+
   Translation Run(const std::string& outasm) {
     std::size_t pos = 0;
     while (pos < outasm.size() && result_.ok) {
@@ -128,7 +142,21 @@ class Translator {
 
   void Emit(const std::string& s) { result_.text += s + "\n"; }
 
-  void Equate(const std::string& name) { Emit(name + " EQU 0" + name.substr(2) + "h"); }
+  // The address a name stands for: its digits, or its entry in the table.
+  bool AddressOf(const std::string& name, std::string& hex) {
+    if (IsLabelName(name)) {
+      hex = name.substr(2);
+      return true;
+    }
+    const auto it = names_.find(name);
+    if (it == names_.end()) return false;
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", it->second);
+    hex = text;
+    return true;
+  }
+
+  void Equate(const std::string& name, const std::string& hex) { Emit(name + " EQU 0" + hex + "h"); }
 
   void Line(const std::string& raw) {
     const std::string line = Code(raw);
@@ -148,25 +176,30 @@ class Translator {
     for (;;) {
       const std::size_t comma = list.find(", ", pos);
       const std::string name = list.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
-      if (!IsLabelName(name)) return (void)Fail("bad XREF name: " + name);
-      if (declared_.insert(name).second) Equate(name);
+      std::string hex;
+      if (!IsIdentifier(name) || !AddressOf(name, hex)) return (void)Fail("bad XREF name: " + name);
+      if (declared_.insert(name).second) Equate(name, hex);
       if (comma == std::string::npos) return;
       pos = comma + 2;
     }
   }
 
+  // "DEFC name = $xxxx", the value the address of the name.
   void Defc(const std::string& line) {
-    const std::string name = line.substr(5, 6);
-    if (line.size() != 19 || !IsLabelName(name) || line.compare(11, 4, " = $") != 0 ||
-        line.substr(15) != name.substr(2))
+    const std::size_t eq = line.find(" = $");
+    const std::string name = line.substr(5, eq == std::string::npos ? 0 : eq - 5);
+    std::string hex;
+    if (eq == std::string::npos || line.size() != eq + 8 || !IsIdentifier(name) || !AddressOf(name, hex) ||
+        line.substr(eq + 4) != hex)
       return (void)Fail("bad DEFC: " + line);
-    Equate(name);
+    Equate(name, hex);
   }
 
   void LabelLine(const std::string& name) {
-    if (!IsLabelName(name)) return (void)Fail("bad label line: ." + name);
+    std::string hex;
+    if (!IsIdentifier(name) || !AddressOf(name, hex)) return (void)Fail("bad label line: ." + name);
     Emit(name + ":");
-    Emit("\tIF $ NE 0" + name.substr(2) + "h");
+    Emit("\tIF $ NE 0" + hex + "h");
     Emit("\t.ERROR " + name + " does not stand at its address");
     Emit("\tENDIF");
   }
@@ -225,19 +258,23 @@ class Translator {
     Emit("\tDEFB " + out);
   }
 
+  const Names& names_;
   Translation result_;
   int lineNo_ = 0;
   std::set<std::string> declared_;
 };
 
-inline Translation Translate(const std::string& outasm) { return Translator().Run(outasm); }
+inline Translation Translate(const std::string& outasm, const Names& names = {}) {
+  return Translator(names).Run(outasm);
+}
 
 // Translates the "out.asm" in dir, assembles it with pasmo and compares the
-// result with code.
-inline testing::AssertionResult RoundTrip(const std::string& dir, const std::vector<std::uint8_t>& code) {
+// result with code. names gives the address of every name the user gave.
+inline testing::AssertionResult RoundTrip(const std::string& dir, const std::vector<std::uint8_t>& code,
+                                          const Names& names = {}) {
   const std::string source = ReadFile(dir + "/out.asm");
   if (source.empty()) return testing::AssertionFailure() << "no out.asm in " << dir;
-  const Translation t = Translate(source);
+  const Translation t = Translate(source, names);
   if (!t.ok) return testing::AssertionFailure() << "translation failed, " << t.error;
   WriteFile(dir + "/roundtrip.asm", t.text);
   const std::string command = "cd '" + dir + "' && pasmo roundtrip.asm roundtrip.bin > roundtrip.log 2>&1";

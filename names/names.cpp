@@ -1,0 +1,130 @@
+// The store of names and comments, and the rules a name must follow.
+#include "names/names.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstring>
+
+#include "base/base.h"
+
+std::map<std::uint16_t, std::string> gNames;
+std::map<std::uint16_t, std::string> gComments;
+
+namespace {
+
+constexpr std::size_t kAddressSpace = 0x10000;
+
+// Direct lookups into the two maps, one slot per address: the source writer
+// and the formatter ask for every label and every line. Map nodes stay
+// where they are until erased, so the pointers stay valid.
+std::array<const std::string*, kAddressSpace> gNameAt{};
+std::array<const std::string*, kAddressSpace> gCommentAt{};
+// Every name in upper case, with its address: names are unique whatever
+// their case, as the assembler may not tell them apart.
+std::map<std::string, std::uint16_t> gNameIndex;
+
+std::string Upper(const std::string& word) {
+  std::string up = word;
+  std::transform(up.begin(), up.end(), up.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return up;
+}
+
+bool IsLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+// "L_" and four hex digits, in either case: the spelling of a name the
+// program makes up itself.
+bool LooksGenerated(const std::string& name) {
+  if (name.size() != 6 || (name[0] != 'L' && name[0] != 'l') || name[1] != '_') return false;
+  for (std::size_t i = 2; i < 6; ++i)
+    if (HexDigitValue(static_cast<unsigned char>(name[i])) < 0) return false;
+  return true;
+}
+
+std::string Hex4(std::uint16_t addr) {
+  char text[5] = {kHexDigits[addr >> 12], kHexDigits[(addr >> 8) & 15], kHexDigits[(addr >> 4) & 15],
+                  kHexDigits[addr & 15], '\0'};
+  return text;
+}
+
+}  // namespace
+
+std::string NameRefusal(const std::string& name, std::uint16_t addr) {
+  if (name.empty()) return "the name is empty.";
+  if (name.size() > static_cast<std::size_t>(kMaxNameLength))
+    return "a name has at most " + std::to_string(kMaxNameLength) + " characters.";
+  const unsigned char first = static_cast<unsigned char>(name[0]);
+  if (!IsLetter(first) && first != '_') return "a name must begin with a letter or _.";
+  for (unsigned char c : name)
+    if (!IsLetter(c) && !IsDigit(c) && c != '_') return "a name holds only letters, digits and _.";
+  if (const char* kind = ReservedWordKind(name)) return name + " is a " + kind + " of the assembler.";
+  if (LooksGenerated(name)) return name + " has the form of a generated name.";
+  auto taken = gNameIndex.find(Upper(name));
+  if (taken != gNameIndex.end() && taken->second != addr)
+    return *gNameAt[taken->second] + " already names " + Hex4(taken->second) + "h.";
+  return "";
+}
+
+void SetName(std::uint16_t addr, const std::string& name) {
+  RemoveName(addr);
+  auto it = gNames.emplace(addr, name).first;
+  gNameAt[addr] = &it->second;
+  gNameIndex[Upper(name)] = addr;
+}
+
+void RemoveName(std::uint16_t addr) {
+  auto it = gNames.find(addr);
+  if (it == gNames.end()) return;
+  gNameIndex.erase(Upper(it->second));
+  gNameAt[addr] = nullptr;
+  gNames.erase(it);
+}
+
+const std::string* NameOf(std::uint16_t addr) { return gNameAt[addr]; }
+bool HasName(std::uint16_t addr) { return gNameAt[addr] != nullptr; }
+
+int LabelName(std::uint16_t addr, char* buf) {
+  if (const std::string* name = gNameAt[addr]) {
+    const std::size_t len = name->size();
+    std::memcpy(buf, name->data(), len);
+    buf[len] = '\0';
+    return static_cast<int>(len);
+  }
+  buf[0] = 'L';
+  buf[1] = '_';
+  buf[2] = kHexDigits[addr >> 12];
+  buf[3] = kHexDigits[(addr >> 8) & 15];
+  buf[4] = kHexDigits[(addr >> 4) & 15];
+  buf[5] = kHexDigits[addr & 15];
+  buf[6] = '\0';
+  return 6;
+}
+
+std::string CommentRefusal(const std::string& text) {
+  for (unsigned char c : text)
+    if (c < 0x20 || c == 0x7F) return "a comment may not hold a line break or another control character.";
+  return "";
+}
+
+void SetComment(std::uint16_t addr, const std::string& text) {
+  auto it = gComments.insert_or_assign(addr, text).first;
+  gCommentAt[addr] = &it->second;
+}
+
+void RemoveComment(std::uint16_t addr) {
+  gComments.erase(addr);
+  gCommentAt[addr] = nullptr;
+}
+
+const std::string* CommentOf(std::uint16_t addr) { return gCommentAt[addr]; }
+bool HasComment(std::uint16_t addr) { return gCommentAt[addr] != nullptr; }
+
+void ClearNames() {
+  for (const auto& entry : gNames) gNameAt[entry.first] = nullptr;
+  for (const auto& entry : gComments) gCommentAt[entry.first] = nullptr;
+  gNames.clear();
+  gComments.clear();
+  gNameIndex.clear();
+}

@@ -1,0 +1,61 @@
+// Names and comments that the user gives to addresses.
+//
+// A name replaces the generated label name L_xxxx of its address wherever
+// the output would use one; a comment is one line of text shown above the
+// line of its address. Both belong to the analysis: they are released with
+// it and saved with it.
+#ifndef CORVANE_NAMES_NAMES_H
+#define CORVANE_NAMES_NAMES_H
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+// A name is an assembler identifier of at most this many characters.
+constexpr int kMaxNameLength = 32;
+// Room for any label name, given or generated, and its terminator.
+constexpr int kLabelNameSize = kMaxNameLength + 1;
+
+// Every name and every comment, by address. Read them freely; change them
+// only through the functions below, which keep the lookups in step.
+extern std::map<std::uint16_t, std::string> gNames;
+extern std::map<std::uint16_t, std::string> gComments;
+
+// Why name cannot be given to addr, as one sentence that ends in a full
+// stop and no line end ("a name must begin with a letter or _."); empty
+// when it can. An empty name is refused too: removing a name is
+// RemoveName's work.
+std::string NameRefusal(const std::string& name, std::uint16_t addr);
+
+// Gives addr the name, replacing any name it had. The name must have passed
+// NameRefusal.
+void SetName(std::uint16_t addr, const std::string& name);
+void RemoveName(std::uint16_t addr);
+
+// The name of addr, or null.
+const std::string* NameOf(std::uint16_t addr);
+bool HasName(std::uint16_t addr);
+
+// The label name of addr as the output spells it: its name, or "L_" and
+// four upper-case hex digits. buf holds kLabelNameSize characters; returns
+// the length written.
+int LabelName(std::uint16_t addr, char* buf);
+
+// Why text cannot be a comment (a line break or another control character
+// would break the source it stands in); empty when it can.
+std::string CommentRefusal(const std::string& text);
+
+void SetComment(std::uint16_t addr, const std::string& text);  // text passed CommentRefusal
+void RemoveComment(std::uint16_t addr);
+const std::string* CommentOf(std::uint16_t addr);  // null when there is none
+bool HasComment(std::uint16_t addr);
+
+// Forgets every name and comment, as when the analysis is released.
+void ClearNames();
+
+// The reserved words of the output's assembler, in upper case, with what
+// each is ("register", "condition", "mnemonic", "directive"); null for a
+// word that is not reserved. The comparison ignores case.
+const char* ReservedWordKind(const std::string& word);
+
+#endif
