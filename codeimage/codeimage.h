@@ -44,6 +44,10 @@ class CodeFile {
 
 constexpr int kCodeFileNameSize = 64;  // 63 characters and a terminator
 
+// Why a code file cannot be used, wherever it was named.
+constexpr char kMsgCodeNotRegular[] = "Code file is not a regular file.\n";
+constexpr char kMsgCodeEmpty[] = "Code file is empty.\n";
+
 extern char Z80codeflnm[kCodeFileNameSize];
 extern CodeFile infile;
 extern std::int32_t Org;

@@ -29,10 +29,19 @@ bool GenCollectFile();
 bool WriteCollectTo(const char* name);
 
 // Restores the analysis from "collect" into the (empty) analysis state and
-// opens the code file it names. Prints its own messages.
-void ReadCollectFile();
+// opens the code file it names. Prints its own messages. False, with one
+// line saying why, when "collect" is not a regular file or cannot be read up
+// to the code file name, or when that code file cannot be used (missing,
+// not a regular file, empty); nothing is restored then. Saved local areas
+// that end elsewhere than the code are fitted to it, with one line.
+bool ReadCollectFile();
 
-// True when a file named "collect" can be opened for reading.
+// The same for an analysis in memory: release() is called to let it go
+// only once the new code file has been opened. When the restore cannot go
+// on, the lines say why and the analysis in memory is kept.
+bool ReadCollectFileReplacing(void (*release)());
+
+// True when something named "collect" is there (of whatever file type).
 bool CollectFileExists();
 
 // Building blocks of the writer; each writes to `collect`.

@@ -6,9 +6,11 @@
 // its own section. When the text ends early, one line says so and nothing
 // after that point is read; what was read before stays.
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "collect/collect.h"
 #include "collect/extensions.h"
@@ -22,6 +24,11 @@ namespace {
 const char kCollectName[] = "collect";
 
 const char kMsgNotFound[] = "Collect file not found.\n";
+const char kMsgNotRegular[] = "Collect file is not a regular file.\n";
+const char kMsgKept[] = "The analysis in memory is kept.\n";
+const char kMsgSizesDiffer[] =
+    "Saved areas cover %lXh bytes, the code file %lXh: areas are cut at the end of the code, and code "
+    "they do not cover is void.\n";
 const char kMsgReading[] = "Reading collect file...\n";
 const char kMsgFilename[] = "Filename: %s\n";
 const char kMsgCodeNotFound[] = "'%s' not found.\n";
@@ -50,6 +57,16 @@ const char kMsgUnknownParameter[] = "Unknown parameter.\n";
 
 bool TextEnded() { return sym == symbols::newline; }
 
+void CloseCollect();
+
+// While the collect file is only looked at before a restore, nothing is
+// printed: the restore itself prints every line.
+bool gQuiet = false;
+
+void Say(const char* text) {
+  if (!gQuiet) std::fputs(text, stdout);
+}
+
 // A section's complaint; when the text has simply run out, that is said
 // instead, since it is the real cause.
 void Report(const char* message) { std::printf("%s", TextEnded() ? kMsgEndOfText : message); }
@@ -59,7 +76,7 @@ void Report(const char* message) { std::printf("%s", TextEnded() ? kMsgEndOfText
 bool SkipToSection() {
   while (GetSym() != symbols::lcurly) {
     if (TextEnded()) {
-      std::printf("%s", kMsgEndOfText);
+      Say(kMsgEndOfText);
       return false;
     }
   }
@@ -131,12 +148,12 @@ void GetRefSection(avlnode** avlptr, truefalse scope, CreateRef create, const ch
 // Reads the code file name: every character up to the first "}". The name
 // must fit Z80codeflnm; a longer one is refused rather than cut, since a cut
 // name could open a different file. False when no name was taken.
-bool GetCodeFileName() {
+bool GetCodeFileName(char (&name)[kCodeFileNameSize]) {
   int len = 0;
   for (;;) {
     int c = ReadCollectChar();
     if (c == EOF) {
-      std::printf("%s", kMsgEndOfText);
+      Say(kMsgEndOfText);
       return false;
     }
     if (c == '}') break;
@@ -145,13 +162,129 @@ bool GetCodeFileName() {
   }
   if (len >= kIdentSize) len = kIdentSize - 1;
   ident[len] = '\0';
-  if (len >= kCodeFileNameSize || std::strlen(ident) >= sizeof Z80codeflnm) {
-    std::printf(kMsgNameTooLong, kCodeFileNameSize - 1);
+  if (len >= kCodeFileNameSize || std::strlen(ident) >= sizeof name) {
+    if (!gQuiet) std::printf(kMsgNameTooLong, kCodeFileNameSize - 1);
     return false;
   }
-  std::printf(kMsgFilename, ident);
-  std::strcpy(Z80codeflnm, ident);
+  if (!gQuiet) std::printf(kMsgFilename, ident);
+  std::strcpy(name, ident);
   return true;
+}
+
+// The code file of the analysis being restored, opened before anything of
+// the analysis in memory is let go.
+CodeFile gNewCode;
+
+// Opens "collect", reads it up to the code file name and opens that file
+// into gNewCode (unless it holds that file already: opened names it). True, with `collect`
+// open just after the name, when the restore can go on; otherwise one line
+// (or, when quiet, nothing) says why.
+bool OpenCollectAndCode(char (&name)[kCodeFileNameSize], const char* opened) {
+  struct stat st;
+  if (stat(kCollectName, &st) != 0) {
+    Say(kMsgNotFound);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    Say(kMsgNotRegular);
+    return false;
+  }
+  collect = std::fopen(kCollectName, "rb");
+  if (!collect) {
+    Say(kMsgNotFound);
+    return false;
+  }
+  ResetLexer();
+  Say(kMsgReading);
+  if (!SkipToSection() || !GetCodeFileName(name)) {
+    CloseCollect();
+    return false;
+  }
+  if (opened && std::strcmp(opened, name) == 0) return true;
+  if (!gNewCode.open(name)) {
+    if (gNewCode.failure() == CodeFile::Failure::notRegular) {
+      Say(kMsgCodeNotRegular);
+    } else if (!gQuiet) {
+      std::printf(kMsgCodeNotFound, name);
+    }
+    CloseCollect();
+    return false;
+  }
+  if (gNewCode.length() == 0) {
+    Say(kMsgCodeEmpty);
+    gNewCode.close();
+    CloseCollect();
+    return false;
+  }
+  return true;
+}
+
+// A reference is local when its address lies in the code.
+void SetLocal(void* itemptr) {
+  Label* item = static_cast<Label*>(itemptr);
+  item->local = item->addr >= Org && item->addr <= gEndOfCode ? true_ : false_;
+}
+
+void SetLocalData(void* itemptr) {
+  Data* item = static_cast<Data*>(itemptr);
+  item->local = item->addr >= Org && item->addr <= gEndOfCode ? true_ : false_;
+}
+
+// The analysis restored against the code as it is now: when the saved local
+// areas end elsewhere than the code, they are cut at its end, and code they
+// do not cover (past them or between them) becomes void. When the sizes
+// differ, the external areas and the local standing of every reference then
+// follow the code's bounds.
+void FitAreasToCode() {
+  if (!gAreas) return;
+  struct Range {
+    std::int32_t start, end;
+    atype kind;
+  };
+  std::vector<Range> fitted;
+  std::int32_t savedEnd = gAreas->end;
+  bool changed = false;
+  std::int32_t covered = Org;  // the first address no area has covered yet
+  for (const area* a = gAreas; a; a = a->nextarea) {
+    savedEnd = a->end;
+    if (a->start > gEndOfCode) {
+      changed = true;
+      continue;
+    }
+    if (a->start > covered) {
+      fitted.push_back({covered, a->start - 1, vacuum});
+      changed = true;
+    }
+    std::int32_t end = a->end;
+    if (end > gEndOfCode) {
+      end = gEndOfCode;
+      changed = true;
+    }
+    fitted.push_back({a->start, end, a->areatype});
+    covered = end + 1;
+  }
+  if (covered <= gEndOfCode) {
+    fitted.push_back({covered, gEndOfCode, vacuum});
+    changed = true;
+  }
+  if (!changed) return;
+  const bool sizesDiffer = savedEnd != gEndOfCode;
+  if (sizesDiffer) {
+    std::printf(kMsgSizesDiffer, static_cast<unsigned long>(savedEnd - Org + 1),
+                static_cast<unsigned long>(Codesize));
+  }
+  // Built afresh through the area list's own operations, which keep its index.
+  DeleteAreas(gAreas);
+  gAreas = nullptr;
+  for (const Range& r : fitted) InsertArea(&gAreas, r.start, r.end, r.kind);
+  JoinAreas(gAreas);
+  if (!sizesDiffer) return;
+  DeleteAreas(gExtern);
+  gExtern = nullptr;
+  if (Org > 0) InsertArea(&gExtern, 0, Org - 1, vacuum);
+  if (gEndOfCode < 0xFFFF) InsertArea(&gExtern, gEndOfCode + 1, 0xFFFF, vacuum);
+  if (gLabelRef) inorder(gLabelRef, SetLocal);
+  if (gDataRef) inorder(gDataRef, SetLocalData);
 }
 
 // The origin is not saved: it is the start of the first local area. Without
@@ -206,37 +339,54 @@ void ReadLaterSections() {
   if (FinishIncludeSection()) ReadExtensionSections();
 }
 
-}  // namespace
-
-bool CollectFileExists() {
-  std::FILE* f = std::fopen(kCollectName, "r");
-  if (f) std::fclose(f);
-  return f != nullptr;
-}
-
-void ReadCollectFile() {
-  collect = std::fopen(kCollectName, "rb");
-  if (!collect) {
-    std::printf("%s", kMsgNotFound);
-    return;
-  }
-  ResetLexer();
-  std::printf("%s", kMsgReading);
-  if (!SkipToSection() || !GetCodeFileName()) {
-    CloseCollect();
-    return;
-  }
-  if (!infile.open(Z80codeflnm)) {
-    std::printf(kMsgCodeNotFound, Z80codeflnm);
-    CloseCollect();
-    return;
-  }
-  std::printf("%s", kMsgLocalAreas);
+// The rest of a restore, once the code file is open in gNewCode: the new
+// analysis takes the place of the old one.
+void RestoreFromOpenCollect(const char* name) {
+  std::strcpy(Z80codeflnm, name);
+  infile = gNewCode;
+  gNewCode.close();
+  Say(kMsgLocalAreas);
   GetAreas(&gAreas);
   bool ended = TextEnded();
   RestoreCodeBounds();
   if (!ended) ReadLaterSections();
+  FitAreasToCode();
   CloseCollect();
+}
+
+}  // namespace
+
+bool CollectFileExists() {
+  // Only looked up: opening a FIFO would wait for a writer.
+  struct stat st;
+  return stat(kCollectName, &st) == 0;
+}
+
+bool ReadCollectFile() {
+  char name[kCodeFileNameSize];
+  if (!OpenCollectAndCode(name, nullptr)) return false;
+  RestoreFromOpenCollect(name);
+  return true;
+}
+
+bool ReadCollectFileReplacing(void (*release)()) {
+  char probed[kCodeFileNameSize];
+  gQuiet = true;
+  const bool usable = OpenCollectAndCode(probed, nullptr);
+  gQuiet = false;
+  if (usable) CloseCollect();
+  // Read again aloud, so that the lines are those of a restore at start-up;
+  // a restore that cannot go on says why and keeps what is in memory.
+  char name[kCodeFileNameSize];
+  if (!OpenCollectAndCode(name, usable ? probed : nullptr) || !usable) {
+    if (collect) CloseCollect();
+    gNewCode.close();
+    Say(kMsgKept);
+    return false;
+  }
+  release();
+  RestoreFromOpenCollect(name);
+  return true;
 }
 
 void GetAreas(area** arealist) {

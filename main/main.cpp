@@ -74,6 +74,16 @@ bool MayDropWork(const char* question) {
   return AskYes(question);
 }
 
+// A name the collect file can store and give back unchanged: it ends at
+// "}" and is read up to it, so neither that nor a control character may be
+// in it.
+bool CollectCanCarry(const std::string& name) {
+  for (unsigned char c : name) {
+    if (c == '}' || c < 0x20 || c == 0x7F) return false;
+  }
+  return true;
+}
+
 // Opens the code file the user names. False when the program must end.
 bool OpenNamedCodeFile() {
   std::printf("Enter filename of Z80 code: ");
@@ -83,13 +93,18 @@ bool OpenNamedCodeFile() {
                 static_cast<int>(sizeof Z80codeflnm) - 1);
     return false;
   }
+  if (!CollectCanCarry(name)) {
+    std::printf("File name cannot be saved in the collect file: it holds \"}\" or a control character.\n");
+    return false;
+  }
   std::strcpy(Z80codeflnm, name.c_str());
   if (!infile.open(Z80codeflnm)) {
-    std::printf("Code file not found.\n");
+    std::fputs(infile.failure() == CodeFile::Failure::notRegular ? kMsgCodeNotRegular : "Code file not found.\n",
+               stdout);
     return false;
   }
   if (infile.length() == 0) {
-    std::printf("Code file is empty.\n");
+    std::fputs(kMsgCodeEmpty, stdout);
     infile.close();
     return false;
   }
@@ -116,6 +131,11 @@ void MemoryView(std::uint16_t& pc) {
   SampleMemory(pc);
 }
 
+void ReleaseAnalysis() {
+  ClearDataStructs();
+  infile.close();
+}
+
 void ReadCollectAgain() {
   // Look for the file before anything is released, so that a missing file
   // never costs the user the analysis in memory.
@@ -124,10 +144,8 @@ void ReadCollectAgain() {
     return;
   }
   if (!MayDropWork(kAskRead)) return;
-  ClearDataStructs();
-  infile.close();
-  ReadCollectFile();
-  MarkSaved();
+  // The analysis in memory goes only once the new code file is open.
+  if (ReadCollectFileReplacing(ReleaseAnalysis)) MarkSaved();
 }
 
 void CommandLoop() {
@@ -253,7 +271,9 @@ int main() {
   try {
     try {
       if (CollectFileExists()) {
-        ReadCollectFile();
+        // A restore that cannot be made ends start-up as an unusable typed
+        // name does.
+        if (!ReadCollectFile()) return FinalStatus(kExitNoCodeFile);
       } else {
         if (!OpenNamedCodeFile()) return FinalStatus(kExitNoCodeFile);
         InitVQ();

@@ -444,6 +444,11 @@ const std::string kDefaultRefs =
 const std::string kNoLocal = "No local areas; the code is taken as one void area from 0000h.\n";
 const std::string kAtZero = "code APP.BIN org 0000 end 002F\nlocal 0000-002F void\n";
 const std::string kTooLong = "File name too long: at most 63 characters.\n";
+// A local section cut short leaves code that no area covers: it becomes void.
+const std::string kFitted =
+    "Saved areas cover 5h bytes, the code file 30h: areas are cut at the end of the code, and code they "
+    "do not cover is void.\n";
+const std::string kCutShort = "local C000-C004 program, C005-C02F void\n";
 
 // The state after reading: the code line with the local areas, then the rest.
 std::string St(const std::string& head, const std::string& rest = kDefaultRefs,
@@ -464,13 +469,12 @@ const std::vector<ReadCase> kReadCases = {
      "( ; start\n$C000\r\n,\n$C02F ; end\n string ; kind\n)", "",
      St(kAtC000 + "local C000-C02F string\n")},
     {"binary first number ends the section", kLocalAreas,
-     "($C000 $C004 program) (@101, $C02F void)", "Illegal Constant.\n",
-     St(kAtC000 + "local C000-C004 program\n")},
+     "($C000 $C004 program) (@101, $C02F void)", "Illegal Constant.\n" + kFitted, St(kAtC000 + kCutShort)},
     {"malformed local section, later sections read", kLocalAreas,
-     "($C000 $C004 program) [ ($C005 $C02F void)", "Area start not identified.\n",
-     St(kAtC000 + "local C000-C004 program\n")},
+     "($C000 $C004 program) [ ($C005 $C02F void)", "Area start not identified.\n" + kFitted,
+     St(kAtC000 + kCutShort)},
     {"second number missing", kLocalAreas, "($C000 $C004 program) ($C005 void)",
-     "Missing area end.\n", St(kAtC000 + "local C000-C004 program\n")},
+     "Missing area end.\n" + kFitted, St(kAtC000 + kCutShort)},
     {"second number not a number", kLocalAreas, "($C000, @1 void)",
      "Missing area end.\n" + kNoLocal, St(kAtZero)},
     {"reversed range", kLocalAreas, "($C004 $C000 program)",
@@ -515,7 +519,7 @@ const std::vector<ReadCase> kReadCases = {
     {"name of 300 characters", kName, kName300, kTooLong,
      St("code \nlocal \n", "extern \nlabels \ndata \n")},
     {"code file missing", kName, "NOPE.BIN", "'NOPE.BIN' not found.\n",
-     St("code NOPE.BIN\nlocal \n", "extern \nlabels \ndata \n")},
+     St("code \nlocal \n", "extern \nlabels \ndata \n")},
 };
 
 TEST_F(CollectTest, ReaderSectionsAndMessages) {
@@ -536,8 +540,8 @@ TEST_F(CollectTest, ReaderSectionsAndMessages) {
 struct RawCase {
   const char* title;
   std::string text;
-  const char* output;  // everything the reader prints
-  const char* state;
+  std::string output;  // everything the reader prints
+  std::string state;
 };
 
 const std::vector<RawCase> kRawCases = {
@@ -557,9 +561,9 @@ const std::vector<RawCase> kRawCases = {
      "code APP.BIN org C000 end C02F\nlocal C000-C02F void\nextern \nlabels \ndata \ninclude \n"},
     {"text ends inside an area entry", "{APP.BIN}{($C000 $C004 program) ($C005",
      "Reading collect file...\nFilename: APP.BIN\nReading local areas...\n"
-     "Unexpected end of collect file.\n",
-     "code APP.BIN org C000 end C02F\nlocal C000-C004 program\nextern \nlabels \ndata \ninclude "
-     "\n"},
+     "Unexpected end of collect file.\n" + kFitted,
+     "code APP.BIN org C000 end C02F\n" + kCutShort +
+         "extern 0000-BFFF void, C030-FFFF void\nlabels \ndata \ninclude \n"},
     {"text ends before any area", "{APP.BIN}",
      "Reading collect file...\nFilename: APP.BIN\nReading local areas...\n"
      "Unexpected end of collect file.\n"

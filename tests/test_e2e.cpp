@@ -147,15 +147,15 @@ TEST(Menu, EndOfInputAnywhereShutsDownWithStatus0) {
 namespace {
 
 // A collect file whose code file has gone: the analysis cannot be restored,
-// the commands that need the code say so, and the collect file stays.
-TEST(Menu, WithoutACodeFileCommandsRefuseAndCollectIsKept) {
+// start-up ends as with a typed name that cannot be used, and the collect
+// file stays.
+TEST(Startup, ACollectFileWhoseCodeFileIsGoneEndsWithStatus255) {
   TempDir dir;
   const std::string saved = "; File:\r\n{gone.bin}\r\n";
   WriteFile(dir.file("collect"), saved);
   RunResult r = RunCorvane(dir.path(), "S\nP\nM\nD\nF\nG\nC\nA\nV\nQ\n");
-  EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.out.find("'gone.bin' not found.\n"), std::string::npos) << r.out;
-  EXPECT_EQ(Count(r.out, "No code file is open.\n"), 7u) << r.out;
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.out, "Corvane, 0.22\nReading collect file...\nFilename: gone.bin\n'gone.bin' not found.\n");
   EXPECT_EQ(ReadFile(dir.file("collect")), saved);
   EXPECT_FALSE(FileExists(dir.file("out.asm")));
 }

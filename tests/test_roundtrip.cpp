@@ -327,4 +327,41 @@ TEST_F(RoundTripTest, BundledExample) {
   }
 }
 
+// The bundled collect file restored against a code file that has since
+// become shorter or longer: one line gives both sizes, the share never
+// passes 100%, and out.asm assembles to the code file as it is now.
+TEST_F(RoundTripTest, RestoreAgainstACodeFileOfAnotherSize) {
+  const std::string bin = ReadFile(ExamplePath("hello.bin"));
+  ASSERT_EQ(bin.size(), 0xDCu);
+  const struct {
+    std::string code;
+    const char* size;
+  } cases[] = {
+      {bin.substr(0, 0x80), "80h"},
+      {bin.substr(0, 0x10), "10h"},
+      {bin.substr(0, 0xDB), "DBh"},
+      {bin + std::string(0x40, '\x00'), "11Ch"},
+      {bin + "\xC9", "DDh"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    TempDir dir;
+    WriteFile(dir.file("hello.bin"), c.code);
+    WriteFile(dir.file("collect"), ReadFile(ExamplePath("hello.collect")));
+    const RunResult r = RunCorvane(dir.path(), "A\nG\nQ\n");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find(std::string("Saved areas cover DCh bytes, the code file ") + c.size +
+                         ": areas are cut at the end of the code, and code they do not cover is void.\n"),
+              std::string::npos)
+        << r.out;
+    for (std::size_t at = r.out.find("% resolved."); at != std::string::npos;
+         at = r.out.find("% resolved.", at + 1)) {
+      const std::size_t from = r.out.rfind('\n', at) + 1;
+      EXPECT_LE(std::stod(r.out.substr(from, at - from)), 100.0) << r.out.substr(from, at - from);
+    }
+    EXPECT_NE(r.out.find("Assembler Source Generation completed."), std::string::npos);
+    EXPECT_TRUE(RoundTrip(dir.path(), Bytes(c.code.begin(), c.code.end())));
+  }
+}
+
 }  // namespace

@@ -3,14 +3,14 @@
 // status when output is lost.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
-
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +23,8 @@ std::string ExampleSession() { return ReadFile(ExamplePath("hello.session")); }
 // The bundled session, with the code file given and its origin answered
 // first, so that a test can do something to the files in between.
 const char kOpening[] = "hello.bin\nC000\n";
+
+const char kParseFromC000[] = "P\nP\nC000\n";
 
 std::string SessionAfterOpening() {
   std::string all = ExampleSession();
@@ -102,9 +104,141 @@ TEST(Files, FailedWritesKeepThePreviousFilesAndLeaveNoTemporaryFile) {
   EXPECT_EQ(DirNames(dir.path()), (std::vector<std::string>{"hello.bin", "out.asm"}));
 }
 
-// --- Signals -------------------------------------------------------------------
+// --- Files that cannot be used -------------------------------------------------------
 
-const char kParseFromC000[] = "P\nP\nC000\n";
+const char kNotRegular[] = "Code file is not a regular file.\n";
+const char kCollectNotRegular[] = "Collect file is not a regular file.\n";
+
+// Something that is not a regular file, made under name in dir.
+enum class Odd { directory, fifo, device, empty };
+
+void MakeOdd(const TempDir& dir, const std::string& name, Odd kind) {
+  const std::string path = dir.file(name);
+  switch (kind) {
+    case Odd::directory:
+      ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+      break;
+    case Odd::fifo:
+      ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+      break;
+    case Odd::device:
+      ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0);
+      break;
+    case Odd::empty:
+      WriteFile(path, "");
+      break;
+  }
+}
+
+// A code file or a collect file that is a directory, a FIFO or a device is
+// refused in one line, wherever it is named, and start-up ends with status
+// 255; nothing waits or spins.
+TEST(Files, OnlyRegularFilesAreRead) {
+  const struct {
+    Odd kind;
+    const char* message;
+  } kinds[] = {{Odd::directory, kNotRegular},
+               {Odd::fifo, kNotRegular},
+               {Odd::device, kNotRegular},
+               {Odd::empty, "Code file is empty.\n"}};
+  const std::string banner = "Corvane, 0.22\n";
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(static_cast<int>(k.kind));
+    {  // typed at the prompt
+      TempDir dir;
+      MakeOdd(dir, "code.bin", k.kind);
+      RunResult r = RunCorvane(dir.path(), "code.bin\nC000\nQ\n", 20);
+      EXPECT_FALSE(r.timedOut);
+      EXPECT_EQ(r.status, 255);
+      EXPECT_EQ(r.out, banner + "Enter filename of Z80 code: " + k.message);
+    }
+    {  // named in collect
+      TempDir dir;
+      MakeOdd(dir, "code.bin", k.kind);
+      WriteFile(dir.file("collect"), "; File:\r\n{code.bin}\r\n");
+      RunResult r = RunCorvane(dir.path(), "A\nQ\n", 20);
+      EXPECT_FALSE(r.timedOut);
+      EXPECT_EQ(r.status, 255);
+      EXPECT_EQ(r.out, banner + "Reading collect file...\nFilename: code.bin\n" + k.message);
+    }
+    if (k.kind == Odd::empty) continue;
+    {  // collect itself
+      TempDir dir;
+      WriteFile(dir.file("hello.bin"), ReadFile(ExamplePath("hello.bin")));
+      MakeOdd(dir, "collect", k.kind);
+      RunResult r = RunCorvane(dir.path(), std::string(kOpening) + "Q\n", 20);
+      EXPECT_FALSE(r.timedOut);
+      EXPECT_EQ(r.status, 255);
+      EXPECT_EQ(r.out, banner + kCollectNotRegular);
+    }
+  }
+}
+
+// R keeps the analysis in memory when the collect file, or the code file it
+// names, cannot be used; it is replaced only once the new code file is open.
+TEST(Files, ReadKeepsTheAnalysisWhenTheRestoreCannotBeMade) {
+  const std::string gone = "; File:\r\n{gone.bin}\r\n";
+  const struct {
+    const char* title;
+    std::function<void(const TempDir&)> make;
+    std::string lines;
+  } cases[] = {
+      {"code file gone", [&](const TempDir& d) { WriteFile(d.file("collect"), gone); },
+       "Reading collect file...\nFilename: gone.bin\n'gone.bin' not found.\n"},
+      {"code file empty",
+       [&](const TempDir& d) {
+         WriteFile(d.file("empty.bin"), "");
+         WriteFile(d.file("collect"), "{empty.bin}");
+       },
+       "Reading collect file...\nFilename: empty.bin\nCode file is empty.\n"},
+      {"code file a directory",
+       [&](const TempDir& d) {
+         MakeOdd(d, "sub", Odd::directory);
+         WriteFile(d.file("collect"), "{sub}");
+       },
+       std::string("Reading collect file...\nFilename: sub\n") + kNotRegular},
+      {"collect a FIFO", [&](const TempDir& d) { MakeOdd(d, "collect", Odd::fifo); }, kCollectNotRegular},
+      {"collect without a name", [&](const TempDir& d) { WriteFile(d.file("collect"), "{hello.bin"); },
+       "Reading collect file...\nUnexpected end of collect file.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    TempDir dir;
+    WriteFile(dir.file("hello.bin"), ReadFile(ExamplePath("hello.bin")));
+    PipeSession s(dir.path());
+    s.Type(std::string(kOpening) + kParseFromC000 + "A\n");
+    std::string before = s.Expect("Q)uit\n");
+    before = s.Expect("Q)uit\n");
+    before = s.Expect("Q)uit\n");  // the areas after the parse
+    c.make(dir);
+    s.Type("R\nA\nQ\n");
+    s.CloseInput();
+    std::string after = s.ReadToEnd();
+    EXPECT_TRUE(WIFEXITED(s.Wait()));
+    const std::string kept = c.lines + "The analysis in memory is kept.\n";
+    EXPECT_EQ(after.rfind(kept, 0), 0u) << after;
+    // A shows the same areas as before R, and nothing was released before Q.
+    EXPECT_NE(after.find(before), std::string::npos) << after;
+    EXPECT_EQ(after.find("Releasing"), after.size() - std::string("Releasing allocated memory...\nKestrix ended.\n").size());
+  }
+}
+
+// A name that the collect file could not give back unchanged is refused at
+// the prompt, even when a file of that name is there.
+TEST(Files, NamesCollectCannotCarryAreRefused) {
+  for (const std::string name : {"hello}.bin", "he\x01llo.bin", "\x7F" "hello.bin"}) {
+    TempDir dir;
+    WriteFile(dir.file(name), ReadFile(ExamplePath("hello.bin")));
+    RunResult r = RunCorvane(dir.path(), name + "\nC000\nC\nQ\n");
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out,
+              "Corvane, 0.22\nEnter filename of Z80 code: "
+              "File name cannot be saved in the collect file: it holds \"}\" or a control character.\n");
+    EXPECT_FALSE(FileExists(dir.file("collect")));
+  }
+}
+
+// --- Signals -------------------------------------------------------------------
 
 // The collect file the scripted session saves after P, P, C000.
 std::string SavedAfterParse() {
