@@ -111,8 +111,9 @@ bool OpenNamedCodeFile() {
   return true;
 }
 
-// The commands that read code bytes need an open code file; after a failed
-// restore there is none.
+// The commands that read code bytes need an open code file. Every way into
+// the menu opens one (a restore that cannot open its code file ends
+// start-up, and R keeps the analysis it cannot replace); this stays a guard.
 bool CodeFileReady() {
   if (infile.isOpen()) return true;
   std::printf("No code file is open.\n");
