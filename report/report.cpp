@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "base/safefile.h"
 #include "codeimage/codeimage.h"
 #include "genasm/genasm.h"
+#include "names/names.h"
 
 namespace {
 
@@ -76,16 +79,30 @@ int Hex4(const char* p) {
   return value;
 }
 
-// The word at text[i..end) that is a generated label name ("L_" and four
-// hex digits standing alone): its length, with its address in addr; else 0.
+// The names the user gave, by their text, while a page is built; empty
+// when there are none, and then only generated names stand in the source.
+std::unordered_map<std::string_view, std::uint16_t> gGivenNames;
+
+// The word at text[i..end) that is a label name, standing alone: a
+// generated one ("L_" and four hex digits) or one the user gave. Its length,
+// with its address in addr; else 0.
 std::size_t NameAt(const char* text, std::size_t i, std::size_t end, std::uint16_t& addr) {
-  if (i + 6 > end || text[i] != 'L' || text[i + 1] != '_') return 0;
-  if (i > 0 && IsNameChar(text[i - 1])) return 0;
-  if (i + 6 < end && IsNameChar(text[i + 6])) return 0;
-  const int value = Hex4(text + i + 2);
-  if (value < 0) return 0;
-  addr = static_cast<std::uint16_t>(value);
-  return 6;
+  if (i >= end || (i > 0 && (IsNameChar(text[i - 1]) || text[i - 1] == '$'))) return 0;
+  if (i + 6 <= end && text[i] == 'L' && text[i + 1] == '_' && (i + 6 == end || !IsNameChar(text[i + 6]))) {
+    const int value = Hex4(text + i + 2);
+    if (value >= 0) {
+      addr = static_cast<std::uint16_t>(value);
+      return 6;
+    }
+  }
+  if (gGivenNames.empty() || (text[i] >= '0' && text[i] <= '9')) return 0;
+  std::size_t j = i;
+  while (j < end && IsNameChar(text[j])) ++j;
+  if (j == i) return 0;
+  const auto given = gGivenNames.find(std::string_view(text + i, j - i));
+  if (given == gGivenNames.end()) return 0;
+  addr = given->second;
+  return j - i;
 }
 
 // A word of exactly four hex digits at text[i..end), as the cross-reference
@@ -364,25 +381,48 @@ class ListingWriter {
     return true;
   }
 
-  // Text with every label name a link to its definition. Names are found
-  // by their "_", which few other characters of an instruction are.
+  // Text with every label name a link to its definition. Generated names
+  // are found by their "_", which few other characters of an instruction
+  // are; given names are looked up word by word.
   void Linked(std::size_t from, std::size_t to) {
     std::size_t done = from;
-    for (std::size_t i = from + 1; i < to; ++i) {
-      const void* bar = std::memchr(text_ + i, '_', to - i);
-      if (!bar) break;
-      i = static_cast<std::size_t>(static_cast<const char*>(bar) - text_);
-      std::uint16_t addr = 0;
-      const std::size_t n = NameAt(text_, i - 1, to, addr);
-      if (!n) continue;
-      Escaped(done, i - 1);
-      const bool linked = Target(addr);
-      Escaped(i - 1, i - 1 + n);
-      if (linked) out_.Put("</a>");
-      done = i - 1 + n;
-      i = done - 1;
+    if (gGivenNames.empty()) {
+      for (std::size_t i = from + 1; i < to; ++i) {
+        const void* bar = std::memchr(text_ + i, '_', to - i);
+        if (!bar) break;
+        i = static_cast<std::size_t>(static_cast<const char*>(bar) - text_);
+        std::uint16_t addr = 0;
+        const std::size_t n = NameAt(text_, i - 1, to, addr);
+        if (!n) continue;
+        done = LinkName(done, i - 1, n, addr);
+        i = done - 1;
+      }
+    } else {
+      for (std::size_t i = from; i < to;) {
+        if (!IsNameChar(text_[i])) {
+          ++i;
+          continue;
+        }
+        std::uint16_t addr = 0;
+        const std::size_t n = NameAt(text_, i, to, addr);
+        if (n) {
+          i = done = LinkName(done, i, n, addr);
+        } else {
+          while (i < to && IsNameChar(text_[i])) ++i;
+        }
+      }
     }
     Escaped(done, to);
+  }
+
+  // The text from done up to the name at i, and the name of n characters
+  // as a link to addr's definition; returns the end of the name.
+  std::size_t LinkName(std::size_t done, std::size_t i, std::size_t n, std::uint16_t addr) {
+    Escaped(done, i);
+    const bool linked = Target(addr);
+    Escaped(i, i + n);
+    if (linked) out_.Put("</a>");
+    return i + n;
   }
 
   // A label line: the name it defines, then after ";" the addresses of the
@@ -573,6 +613,8 @@ void AppendEscaped(std::string& out, std::string_view text) {
 std::string ReportHtml() {
   SourceText src;
   GenerateSource(src);
+  gGivenNames.clear();
+  for (const auto& given : gNames) gGivenNames.emplace(given.second, given.first);
   const std::vector<Line> lines = SplitLines(src);
   const Anchors anchors = FindAnchors(src, lines);
 
@@ -595,6 +637,7 @@ std::string ReportHtml() {
   page.Put(head);
   ListingWriter(src, anchors, page).Write(lines);
   page.Put(kPageEnd);
+  gGivenNames.clear();
   return page.Take();
 }
 

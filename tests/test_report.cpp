@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include "names/names.h"
 #include "report/report.h"
 #include "roundtrip/analysis.h"
 #include "support/e2e.h"
@@ -179,6 +180,30 @@ TEST_F(ReportPage, TextFromTheCodeAndTheFileNameIsEscaped) {
   EXPECT_TRUE(Has(page, "<title>Corvane: &lt;img src=x onerror=alert(1)&gt;.bin</title>"));
   EXPECT_TRUE(Has(page, "DEFM &quot;&lt;script&gt;alert(1)&lt;/script&gt;&amp;&quot; &amp; $22 &amp; &quot;&#39;&quot;"));
   EXPECT_EQ(ListingText(page), a.Source());
+}
+
+TEST_F(ReportPage, GivenNamesLinkAndCommentsShowAsText) {
+  Analysis a(0xC000, kCode);
+  BuildExample(a);
+  SetName(0xC000, "Start");
+  SetName(0xC004, "CAFE");  // a name that reads as hex digits too
+  SetName(0x0010, "Restart");
+  SetComment(0xC000, "<script>alert(1)</script> & \"quoted\"");
+  SetComment(0xC01D, "second word");
+  const std::string source = a.Source();
+  const std::string page = ReportHtml();
+  ClearNames();
+  EXPECT_EQ(ListingText(page), source);
+  for (const char* part : {
+           // The comment is the first line at its address, above the label.
+           "<h2 class=p>C000h-C004h [program]</h2>\n<pre>\n"
+           "<span id=C000>; &lt;script&gt;alert(1)&lt;/script&gt; &amp; &quot;quoted&quot;</span>\n.Start ",
+           "\n<span id=C002>\t\t\t\tJR     <a href=#C000>Start</a></span>\n",
+           "\n<span id=C01D>; second word</span>\n\t\t\t\tDEFW <a href=#C004>CAFE</a>\n",
+           "\nXREF <span id=x0010>Restart</span>\n",
+       })
+    EXPECT_TRUE(Has(page, part)) << part << "\n" << page.substr(page.find("<pre>"));
+  EXPECT_FALSE(Has(page, "<script"));
 }
 
 TEST_F(ReportPage, ExternalRangesAreListed) {
