@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <iterator>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "codeimage/codeimage.h"
+#include "history/history.h"
 
 const char* const gAreaTypes[7] = {"void", "program", "addrtable", "string", "data", "nop", "mth"};
 
@@ -371,16 +374,71 @@ area* FirstEndingFrom(area* head, std::uint16_t s, area*& last) {
   return nullptr;
 }
 
+// --- Undo --------------------------------------------------------------------
+
+// What a change is about to replace: the span from first to last and the
+// areas it holds before the change.
+struct Span {
+  std::uint16_t first;
+  std::uint16_t last;
+  std::vector<AreaValue> areas;
+};
+
+// The span that inserting [s, e] changes, when cur is the first area that
+// ends at or after s (null when there is none): cur and every later area
+// that starts within the range, and the range itself.
+Span SpanOfInsert(const area* cur, std::uint16_t s, std::uint16_t e) {
+  Span span{s, e, {}};
+  if (cur && cur->start < span.first) span.first = cur->start;
+  for (; cur && cur->start <= e; cur = cur->nextarea) {
+    span.areas.push_back(AreaValue{cur->start, cur->end, cur->areatype});
+    if (cur->end > span.last) span.last = cur->end;
+  }
+  return span;
+}
+
+void RecordSpan(area** head, Span span) {
+  const std::size_t weight = span.areas.size() + 1;
+  RecordUndo(
+      [head, span = std::move(span)] {
+        if (!RestoreSpan(head, span.first, span.last, span.areas)) std::fputs(kNoRoom, stdout);
+      },
+      weight);
+}
+
+// The head that a list's first area hangs from, when it is one of the two
+// global lists; null for any other list.
+area** HeadOf(area* a) {
+  while (a->prevarea) a = a->prevarea;
+  if (a == gAreas) return &gAreas;
+  if (a == gExtern) return &gExtern;
+  return nullptr;
+}
+
+int PlaceAtCurrent(area** head, area* cur, area* newarea);
+
 int PlaceArea(area** head, area* newarea) {
   area* last = nullptr;
   area* cur = FirstEndingFrom(*head, newarea->start, last);
   if (!cur) {
+    if (Recording()) RecordSpan(head, SpanOfInsert(nullptr, newarea->start, newarea->end));
     Append(last, newarea);
     Trace(kTraceAppended);
     return 1;
   }
-  const std::uint16_t s = newarea->start;
-  switch (Classify(cur, s, newarea->end)) {
+  if (Recording()) {
+    Span span = SpanOfInsert(cur, newarea->start, newarea->end);
+    if (!PlaceAtCurrent(head, cur, newarea)) return 0;
+    RecordSpan(head, std::move(span));
+    return 1;
+  }
+  return PlaceAtCurrent(head, cur, newarea);
+}
+
+// Places newarea by its shape relative to cur, the first area that ends at
+// or after its start.
+int PlaceAtCurrent(area** head, area* cur, area* newarea) {
+  switch (Classify(cur, newarea->start, newarea->end)) {
     case Shape::split: return SplitCurrent(cur, newarea);
     case Shape::middleToEndOfNext: OverlapMiddleToEndOfNext(cur, newarea); break;
     case Shape::middleToMiddleOfNext: OverlapMiddleToMiddleOfNext(cur, newarea); break;
@@ -452,6 +510,7 @@ int InsertArea(area** arealist, std::int32_t startrange, std::int32_t endrange, 
   {
     IndexedEdit edit(indexed);
     if (!*arealist) {
+      if (Recording()) RecordSpan(arealist, SpanOfInsert(nullptr, newarea->start, newarea->end));
       *arealist = newarea;
       Remember(newarea);
     } else if (!PlaceArea(arealist, newarea)) {
@@ -468,8 +527,17 @@ int InsertArea(area** arealist, std::int32_t startrange, std::int32_t endrange, 
 
 namespace {
 
-// Merges into a every following area of its kind.
-void AbsorbSuccessors(area* a) {
+// Merges into a every following area of its kind; the merge is recorded
+// for undo when head names the list.
+void AbsorbSuccessors(area* a, area** head) {
+  if (head && Recording() && a->nextarea && a->nextarea->areatype == a->areatype) {
+    Span run{a->start, a->end, {}};
+    for (const area* r = a; r && r->areatype == a->areatype; r = r->nextarea) {
+      run.areas.push_back(AreaValue{r->start, r->end, r->areatype});
+      run.last = r->end;
+    }
+    RecordSpan(head, std::move(run));
+  }
   while (a->nextarea && a->nextarea->areatype == a->areatype) {
     area* successor = a->nextarea;
     Forget(successor);
@@ -489,7 +557,7 @@ void JoinChangedAreas() {
     area* a = AtOrBefore(gIndex.changed[i]);
     if (!a) continue;
     while (a->prevarea && a->prevarea->areatype == a->areatype) a = a->prevarea;
-    AbsorbSuccessors(a);
+    AbsorbSuccessors(a, &gAreas);
   }
   gIndex.marking = true;
   ClearChanged();
@@ -505,7 +573,56 @@ void JoinAreas(area* currarea) {
     return;
   }
   IndexedEdit edit(InIndexedList(currarea));
-  for (; currarea; currarea = currarea->nextarea) AbsorbSuccessors(currarea);
+  area** head = currarea && Recording() ? HeadOf(currarea) : nullptr;
+  for (; currarea; currarea = currarea->nextarea) AbsorbSuccessors(currarea, head);
+}
+
+int RestoreSpan(area** arealist, std::uint16_t first, std::uint16_t last,
+                const std::vector<AreaValue>& saved) {
+  // Every new area first, so that running out of memory changes nothing.
+  std::vector<area*> made;
+  made.reserve(saved.size());
+  for (const AreaValue& v : saved) {
+    area* a = InitArea(v.start, v.end, v.areatype);
+    if (!a) {
+      for (area* m : made) delete m;
+      return 0;
+    }
+    made.push_back(a);
+  }
+  const bool indexed = arealist == &gAreas;
+  if (indexed) IndexLocalList();
+  IndexedEdit edit(indexed);
+  area* prev = nullptr;
+  area* a = *arealist ? FirstEndingFrom(*arealist, first, prev) : nullptr;
+  if (a) prev = a->prevarea;
+  if (a && a->start < first) {  // reaches into the span from before it
+    SetEnd(a, static_cast<std::uint16_t>(first - 1));
+    prev = a;
+    a = a->nextarea;
+  }
+  while (a && a->start <= last) {
+    if (a->end > last) {  // reaches out of the span
+      SetStart(a, static_cast<std::uint16_t>(last + 1));
+      break;
+    }
+    area* next = a->nextarea;
+    Release(arealist, a);
+    a = next;
+  }
+  // a is the first area after the span, or null; prev the last before it.
+  for (area* m : made) {
+    if (prev) {
+      LinkAfter(prev, m);
+    } else if (*arealist) {
+      LinkBefore(arealist, *arealist, m);
+    } else {
+      *arealist = m;
+      Remember(m);
+    }
+    prev = m;
+  }
+  return 1;
 }
 
 void DeleteAreas(area* currarea) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "base/base.h"
 
@@ -44,11 +45,28 @@ atype SearchArea(const area* currarea, std::uint16_t pc);
 // out (the list is then unchanged). A range whose start lies above its end
 // names no address: the call returns 1 and changes nothing.
 // With debug on and the log open, each call is traced to the log.
+// While the undo history records (history/history.h), a successful call
+// records the areas it changed, so that the step can put them back.
 int InsertArea(area** arealist, std::int32_t startrange, std::int32_t endrange, atype t);
 // Merges every run of same-kind neighbours from currarea to the end. From
 // the head of gAreas only the areas changed since the last such call are
-// looked at: no other can have a neighbour of its kind.
+// looked at: no other can have a neighbour of its kind. While the undo
+// history records, each merge of gAreas or gExtern is recorded.
 void JoinAreas(area* currarea);
+
+// One area as a value: what the undo history keeps of the areas a change
+// replaced.
+struct AreaValue {
+  std::uint16_t start;
+  std::uint16_t end;
+  atype areatype;
+};
+// Puts saved in place of the areas that the list holds from first to last
+// (an area reaching over either end is cut there); saved lies within that
+// span, in address order. Returns 0, with the list unchanged, when memory
+// ran out, else 1. Keeps the index of gAreas.
+int RestoreSpan(area** arealist, std::uint16_t first, std::uint16_t last,
+                const std::vector<AreaValue>& saved);
 // Releases every area from currarea to the end of its list.
 void DeleteAreas(area* currarea);
 // With debug on and the log open: reports the first fault of a gap-free list

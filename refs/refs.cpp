@@ -5,6 +5,8 @@
 
 #include "refs/refs.h"
 
+#include "history/history.h"
+
 avlnode* gLabelRef = nullptr;
 avlnode* gDataRef = nullptr;
 PrsAddrStack* gParseAddress = nullptr;
@@ -19,14 +21,29 @@ int CompareAddresses(std::uint16_t first, std::uint16_t second) {
 
 // Enters a freshly built record into its tree unless the tree already holds
 // the address: then the existing record becomes referenced and the new one is
-// released, so that a tree never holds an address twice.
+// released, so that a tree never holds an address twice. While the undo
+// history records, the record added and a referenced flag set are recorded:
+// undone, the record is taken out again by its address, the flag cleared.
 template <typename Record>
-void StoreRef(avlnode** tree, Record* record, avlcompare comp) {
+void StoreRef(avlnode** tree, Record* record, avlcompare comp, avlcompare keycomp) {
   if (SearchArea(gExtern, record->addr) != notfound) record->local = false_;
+  const std::uint16_t addr = record->addr;
   Record* held = static_cast<Record*>(insertunique(tree, record, comp));
-  if (held == record) return;
+  if (held == record) {
+    if (Recording()) {
+      RecordUndo([tree, addr, keycomp] {
+        delete_(tree, &addr, keycomp, [](void* r) { delete static_cast<Record*>(r); });
+      });
+    }
+    return;
+  }
   delete record;
   if (held) {
+    if (held->referenced != true_ && Recording()) {
+      RecordUndo([tree, addr, keycomp] {
+        if (auto* r = static_cast<Record*>(find(*tree, &addr, keycomp))) r->referenced = false_;
+      });
+    }
     held->referenced = true_;
   } else {
     // No node: the reference is lost like any other that finds no room.
@@ -76,7 +93,7 @@ void StoreAddrRef(std::uint16_t label) {
     std::fputs(kNoRoom, stdout);
     return;
   }
-  StoreRef(&gLabelRef, record, CmpAddrRef);
+  StoreRef(&gLabelRef, record, CmpAddrRef, CmpAddrRef2);
 }
 
 void StoreDataRef(std::uint16_t label) {
@@ -85,7 +102,7 @@ void StoreDataRef(std::uint16_t label) {
     std::fputs(kNoRoom, stdout);
     return;
   }
-  StoreRef(&gDataRef, record, CmpDataRef);
+  StoreRef(&gDataRef, record, CmpDataRef, CmpDataRef2);
 }
 
 truefalse LocalLabel(std::uint16_t pc) {

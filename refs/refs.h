@@ -33,6 +33,9 @@ extern avlnode* gLabelRef;          // tree of Label records
 extern avlnode* gDataRef;           // tree of Data records
 extern PrsAddrStack* gParseAddress;  // top of the parse stack
 
+// Store a code or data reference (a data reference met a second time
+// becomes referenced). While the undo history records, each change is
+// recorded (history/history.h).
 void StoreAddrRef(std::uint16_t label);
 void StoreDataRef(std::uint16_t label);
 truefalse LocalLabel(std::uint16_t pc);
