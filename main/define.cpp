@@ -1,19 +1,23 @@
 // The D command: classifies a range of the code by hand as program code, a
-// table of data addresses or a text string. Nothing is parsed and nothing is
-// put on the parse stack; only the references that the range needs are
-// recorded.
+// table of data addresses, a text string or data bytes, or returns it to
+// void. Nothing is parsed and nothing is put on the parse stack; only the
+// references that the range needs are recorded (none for data bytes and
+// none for void, which leaves the references as they are).
 #include <cctype>
 #include <cstdio>
+#include <string>
 
 #include "console/console.h"
 #include "codeimage/codeimage.h"
+#include "history/history.h"
 #include "main/commands.h"
 #include "main/session.h"
 #include "refs/refs.h"
 
 namespace {
 
-const char kDefineMenu[] = "\nDefine:  P)rogram  A)ddress table  S)tring \n";
+const char kDefineMenu[] = "\nDefine:  P)rogram  A)ddress table  S)tring  D)ata  V)oid \n";
+const char kDescribe[] = "D)efine %04Xh-%04Xh as %s.";
 const char kAreaOutOfRange[] = "Area out of code range.\n";
 const char kStringOutOfRange[] = "String out of code range.\n";
 const char kIllegalRange[] = "Illegal range.\n";
@@ -26,14 +30,20 @@ struct DefineKind {
   const char* askStart;
   const char* askEnd;
   const char* outOfRange;
+  const char* described;  // the kind as the undo line names it
 };
 
 const DefineKind kKinds[] = {
-    {'P', program, "\nEnter program area start: ", "Enter program area end: ", kAreaOutOfRange},
+    {'P', program, "\nEnter program area start: ", "Enter program area end: ", kAreaOutOfRange,
+     "program"},
     {'A', addrtable, "\nEnter start address of data lookup table: ",
-     "Enter end address of data lookup table: ", kAreaOutOfRange},
+     "Enter end address of data lookup table: ", kAreaOutOfRange, "address table"},
     {'S', string, "\nEnter start address of DEFM string: ", "Enter end address of DEFM string: ",
-     kStringOutOfRange},
+     kStringOutOfRange, "string"},
+    {'D', data, "\nEnter start address of data area: ", "Enter end address of data area: ",
+     kAreaOutOfRange, "data"},
+    {'V', vacuum, "\nEnter start address of void area: ", "Enter end address of void area: ",
+     kAreaOutOfRange, "void"},
 };
 
 void Say(const char* text) { std::fputs(text, stdout); }
@@ -65,7 +75,13 @@ bool RecordReferences(atype kind, std::int64_t start, std::int64_t end) {
         StoreDataRef(pointer);
       }
       return true;
-    default:
+    case data:
+      // Byte rows need no label; a data area is written like a void one.
+      return true;
+    case vacuum:
+      // Void takes nothing back: the references stay as they are.
+      return true;
+    default:  // string: its DEFM line opens at a label
       StoreDataRef(static_cast<std::uint16_t>(start));
       return true;
   }
@@ -93,6 +109,10 @@ void DefineMemory() {
     Say(kIllegalRange);
     return;
   }
+  char described[64];
+  std::snprintf(described, sizeof described, kDescribe, static_cast<unsigned>(*start),
+                static_cast<unsigned>(*end), k->described);
+  DescribeStep(described);
   if (!RecordReferences(k->kind, *start, *end)) return;
   MarkChanged();
   if (!InsertArea(&gAreas, static_cast<std::int32_t>(*start), static_cast<std::int32_t>(*end), k->kind)) {

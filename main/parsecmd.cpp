@@ -3,8 +3,11 @@
 #include <cctype>
 #include <cstdio>
 
+#include <string>
+
 #include "console/console.h"
 #include "codeimage/codeimage.h"
+#include "history/history.h"
 #include "main/commands.h"
 #include "main/session.h"
 #include "parse/parse.h"
@@ -21,6 +24,13 @@ const char kProgramOutOfRange[] = "VQ address out of program range.\n";
 const char kJpTableOutOfRange[] = "JP vector table out of program range.\n";
 const char kTableOutOfRange[] = "Lookup table out of program range.\n";
 const char kIllegalRange[] = "Illegal range.\n";
+const char kNothingInCode[] = "Nothing new to parse: %04Xh lies in code already parsed.\n";
+const char kNothingClassified[] = "Nothing new to parse: %04Xh is already classified as %s.\n";
+const char kNothingFrom[] = "Nothing new to parse from %04Xh.\n";
+const char kNothingInTable[] = "Nothing new to parse: no entry leads to new code.\n";
+const char kDescribeProgram[] = "P)arse from %04Xh.";
+const char kDescribeJpTable[] = "P)arse of the JP vector table at %04Xh.";
+const char kDescribeTable[] = "P)arse of the address table %04Xh-%04Xh.";
 const char kDataWarning[] = "Warning: parsing code inside data area!\n";
 const char kRunFirstOnLine[] = "\n[%04Xh-%04Xh]";
 const char kRunOnLine[] = "\t[%04Xh-%04Xh]";
@@ -35,6 +45,25 @@ constexpr int kJpLength = 3;
 std::int16_t gRunsShown = 0;
 
 void Say(const char* text) { std::fputs(text, stdout); }
+
+template <typename... Args>
+std::string Text(const char* format, Args... args) {
+  char text[80];
+  std::snprintf(text, sizeof text, format, args...);
+  return text;
+}
+
+// Why an entry address gave no new run.
+void SayNothingFrom(std::uint16_t pc) {
+  const atype kind = SearchArea(gAreas, pc);
+  if (kind == program) {
+    std::printf(kNothingInCode, static_cast<unsigned>(pc));
+  } else if (kind != vacuum && kind != data && kind != notfound) {
+    std::printf(kNothingClassified, static_cast<unsigned>(pc), gAreaTypes[kind]);
+  } else {
+    std::printf(kNothingFrom, static_cast<unsigned>(pc));
+  }
+}
 
 // One entry point: put on the parse stack, recorded as a code label, and
 // followed before the next entry is read.
@@ -53,7 +82,11 @@ void ParseProgramEntry() {
     Say(kProgramOutOfRange);
     return;
   }
-  FollowEntry(static_cast<std::uint16_t>(*pc));
+  const std::uint16_t entry = static_cast<std::uint16_t>(*pc);
+  DescribeStep(Text(kDescribeProgram, static_cast<unsigned>(entry)));
+  const std::int16_t runsBefore = gRunsShown;
+  FollowEntry(entry);
+  if (gRunsShown == runsBefore) SayNothingFrom(entry);
 }
 
 // Each entry is a JP instruction; the entry itself becomes the labelled run
@@ -67,10 +100,15 @@ void ParseJpTable() {
     Say(kJpTableOutOfRange);
     return;
   }
+  DescribeStep(Text(kDescribeJpTable, static_cast<unsigned>(*reply)));
+  const std::int16_t runsBefore = gRunsShown;
+  bool followed = false;
   for (std::int64_t pc = *reply; InsideCode(pc) && getbyte(static_cast<std::uint16_t>(pc)) == kJpOpcode;
        pc += kJpLength) {
     FollowEntry(static_cast<std::uint16_t>(pc));
+    followed = true;
   }
+  if (followed && gRunsShown == runsBefore) Say(kNothingInTable);
 }
 
 // A table of little-endian code addresses from start to end, both inclusive;
@@ -93,12 +131,17 @@ void ParseAddressTable() {
     return;
   }
   MarkChanged();
+  DescribeStep(Text(kDescribeTable, static_cast<unsigned>(*start), static_cast<unsigned>(*end)));
   StoreDataRef(static_cast<std::uint16_t>(*start));
+  const std::int16_t runsBefore = gRunsShown;
+  bool followed = false;
   for (std::int64_t pc = *start; pc < *end; pc += 2) {
     std::uint16_t pointer = static_cast<std::uint16_t>(
         getbyte(static_cast<std::uint16_t>(pc)) + 256 * getbyte(static_cast<std::uint16_t>(pc + 1)));
     FollowEntry(pointer);
+    followed = true;
   }
+  if (followed && gRunsShown == runsBefore) Say(kNothingInTable);
   InsertArea(&gAreas, static_cast<std::int32_t>(*start), static_cast<std::int32_t>(*end), addrtable);
 }
 

@@ -29,7 +29,7 @@ const char kAskJpTable[] = "\nEnter address of JP vector table: ";
 const char kAskTable[] = "Enter start address of lookup table: Enter end address of lookup table: ";
 const char kAskSample[] = "\nEnter VQ address to evaluate (hex): ";
 const char kAskPattern[] = "Input hex codes (joined):Search address: ";
-const char kDefineMenu[] = "\nDefine:  P)rogram  A)ddress table  S)tring \n";
+const char kDefineMenu[] = "\nDefine:  P)rogram  A)ddress table  S)tring  D)ata  V)oid \n";
 
 struct Span {
   unsigned start, end;
@@ -216,8 +216,10 @@ TEST_F(CommandsTest, RunsAreDroppedOnceClassifiedAndFollowedThroughCalls) {
   EXPECT_EQ(LabelAddrs(), (std::vector<unsigned>{0x7000, 0x7010, 0x7011}));
   EXPECT_EQ(gParseAddress, nullptr);
 
+  // A second time nothing is new, and that is said.
   Session again = Drive("P7000\n", ParseVQ);
-  EXPECT_EQ(again.out, std::string(kParseMenu) + kAskProgram);
+  EXPECT_EQ(again.out, std::string(kParseMenu) + kAskProgram +
+                           "Nothing new to parse: 7000h lies in code already parsed.\n");
 }
 
 TEST_F(CommandsTest, ParsingInsideADataAreaWarnsAndClassifies) {
@@ -347,7 +349,8 @@ TEST_F(CommandsTest, AddressTableEntryOutsideTheCodeIsRecordedNotParsed) {
   Load(0x6000, Bytes{0x38, 0x00, 0xC9});
   Session s = Drive("A6000\n6001\n", ParseVQ);
   EXPECT_READ_ALL(s);
-  EXPECT_EQ(s.out, std::string(kParseMenu) + kAskTable);
+  EXPECT_EQ(s.out, std::string(kParseMenu) + kAskTable +
+                       "Nothing new to parse: no entry leads to new code.\n");
   const Label* l = FindLabel(0x0038);
   ASSERT_NE(l, nullptr);
   EXPECT_EQ(l->local, false_);
@@ -659,6 +662,8 @@ TEST_F(CommandsTest, DefineArea) {
   const std::string a =
       "\nEnter start address of data lookup table: Enter end address of data lookup table: ";
   const std::string s = "\nEnter start address of DEFM string: Enter end address of DEFM string: ";
+  const std::string d = "\nEnter start address of data area: Enter end address of data area: ";
+  const std::string v = "\nEnter start address of void area: Enter end address of void area: ";
   const std::vector<Span> untouched = {{0x0100, 0x010F, vacuum}};
   // 0100: 34 12 78 56, then zeros to 010F.
   const Case cases[] = {
@@ -677,6 +682,15 @@ TEST_F(CommandsTest, DefineArea) {
       {"P100\n100000000\n", p, "Area out of code range.\n", {}, {}, untouched},
       {"P100\nFFFFFFFF\n", p, "Area out of code range.\n", {}, {}, untouched},
       {"P100\n?\n", p, "Not a hexadecimal number.\n", {}, {}, untouched},
+      {"D104\n107\n", d, "", {}, {},
+       {{0x0100, 0x0103, vacuum}, {0x0104, 0x0107, data}, {0x0108, 0x010F, vacuum}}},
+      {"d100\n10F\n", d, "", {}, {}, {{0x0100, 0x010F, data}}},
+      {"D108\n110\n", d, "Area out of code range.\n", {}, {}, untouched},
+      {"D109\n108\n", d, "Illegal range.\n", {}, {}, untouched},
+      {"V104\n107\n", v, "", {}, {},
+       {{0x0100, 0x0103, vacuum}, {0x0104, 0x0107, vacuum}, {0x0108, 0x010F, vacuum}}},
+      {"V0FF\n104\n", v, "Area out of code range.\n", {}, {}, untouched},
+      {"v10F\n100\n", v, "Illegal range.\n", {}, {}, untouched},
       {"X", "", "", {}, {}, untouched},
   };
   for (const Case& c : cases) {
@@ -693,6 +707,19 @@ TEST_F(CommandsTest, DefineArea) {
     EXPECT_EQ(gParseAddress, nullptr);
     TearDown();
   }
+  // Void returns a classified range to void and leaves every reference.
+  Load(0x0100, Bytes(16, 0x00));
+  Drive("A100\n103\n", DefineMemory);
+  Drive("P104\n10F\n", DefineMemory);
+  Session back = Drive("V102\n107\n", DefineMemory);
+  EXPECT_READ_ALL(back);
+  EXPECT_EQ(back.out, kDefineMenu + v);
+  EXPECT_EQ(Areas(), (std::vector<Span>{{0x0100, 0x0101, addrtable}, {0x0102, 0x0107, vacuum},
+                                        {0x0108, 0x010F, program}}));
+  EXPECT_EQ(LabelAddrs(), std::vector<unsigned>{0x0104});
+  EXPECT_EQ(DataAddrs(), (std::vector<unsigned>{0x0000, 0x0100}));
+  TearDown();
+
   Load(0x0100, Bytes(16, 0x00));
   Session out = Drive("Sz\n", DefineMemory);  // no second prompt after a bad first reply
   EXPECT_READ_ALL(out);
