@@ -35,6 +35,13 @@ bool Recording() { return gStepOpen && gSuspended == 0; }
 
 void RecordUndo(UndoAction action, std::size_t weight) {
   if (!Recording()) return;
+  RecordWholeUndo(std::move(action), weight);
+}
+
+bool StepOpen() { return gStepOpen; }
+
+void RecordWholeUndo(UndoAction action, std::size_t weight) {
+  if (!gStepOpen) return;
   Step& step = gSteps.back();
   step.actions.push_back(std::move(action));
   step.weight += weight;

@@ -37,6 +37,12 @@ bool Recording();
 // Adds an action to the open step; does nothing when Recording() is false.
 void RecordUndo(UndoAction action, std::size_t weight = 1);
 
+// Adds an action to the open step even while recording is suspended: the
+// action that takes back, whole, a change made with recording suspended (a
+// restore). Does nothing when no step is open.
+void RecordWholeUndo(UndoAction action, std::size_t weight);
+bool StepOpen();
+
 // Opens a step for one command and closes it when it goes; a step that
 // recorded nothing is dropped, so a command that changed nothing leaves no
 // step behind. The description is the text U shows after "Undone: ", for

@@ -15,6 +15,7 @@
 #include "main/lifecycle.h"
 #include "main/commands.h"
 #include "main/session.h"
+#include "main/undo.h"
 #include "refs/refs.h"
 #include "report/report.h"
 
@@ -37,7 +38,7 @@ struct MenuEntry {
 };
 const MenuEntry kMenuExtra[] = {
     {"N)ame label", false}, {";)Comment", false},     {"X)ref", false},
-    {"I)mport names", false}, {"U)ndo", false},       {"H)TML report", true},
+    {"I)mport names", false}, {"U)ndo", true},        {"H)TML report", true},
 };
 
 std::string BuildMenu() {
@@ -133,6 +134,7 @@ void MemoryView(std::uint16_t& pc) {
 }
 
 void ReleaseAnalysis() {
+  KeepAnalysisForUndo();
   ClearDataStructs();
   infile.close();
 }
@@ -145,7 +147,10 @@ void ReadCollectAgain() {
     return;
   }
   if (!MayDropWork(kAskRead)) return;
-  // The analysis in memory goes only once the new code file is open.
+  // The analysis in memory goes only once the new code file is open, and
+  // then into the undo step: the restore is undone whole.
+  UndoStep step("R)ead Collect file.");
+  SuspendRecording quiet;
   if (ReadCollectFileReplacing(ReleaseAnalysis)) MarkSaved();
 }
 
@@ -162,7 +167,10 @@ void CommandLoop() {
         if (CodeFileReady()) SampleVQ();
         break;
       case 'P':
-        if (CodeFileReady()) ParseVQ();
+        if (CodeFileReady()) {
+          CommandStep step;
+          ParseVQ();
+        }
         break;
       case 'A':
         DispAreas(stdout, gAreas);
@@ -174,7 +182,10 @@ void CommandLoop() {
         if (CodeFileReady()) MemoryView(pc);
         break;
       case 'D':
-        if (CodeFileReady()) DefineMemory();
+        if (CodeFileReady()) {
+          CommandStep step;
+          DefineMemory();
+        }
         break;
       case 'F':
         if (CodeFileReady()) FindCode();
@@ -192,6 +203,9 @@ void CommandLoop() {
         break;
       case 'R':
         ReadCollectAgain();
+        break;
+      case 'U':
+        UndoCommand();
         break;
       case 'Q':
         if (MayDropWork(kAskQuit)) return;
@@ -237,6 +251,7 @@ int FinalStatus(int status) {
 }
 
 void ShutDown() {
+  ClearHistory();
   ClearDataStructs();
   infile.close();
   std::printf("Kestrix ended.\n");

@@ -1,0 +1,129 @@
+// Undo in the menu: command steps, the U command and the analysis that a
+// restore keeps.
+#include "main/undo.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "avltree/avltree.h"
+#include "codeimage/codeimage.h"
+#include "main/lifecycle.h"
+#include "main/session.h"
+#include "refs/refs.h"
+
+namespace {
+
+const char kMsgUndone[] = "Undone: %s\n";
+const char kMsgNothing[] = "Nothing to undo.\n";
+
+std::array<truefalse, kIncludeGroups> IncludeFlags() {
+  std::array<truefalse, kIncludeGroups> flags;
+  std::copy(std::begin(gIncludeList), std::end(gIncludeList), flags.begin());
+  return flags;
+}
+
+void SetIncludeFlags(const std::array<truefalse, kIncludeGroups>& flags) {
+  std::copy(flags.begin(), flags.end(), std::begin(gIncludeList));
+}
+
+void ReleaseStack(PrsAddrStack*& stack) {
+  while (stack) PopItem(&stack);
+}
+
+// A whole analysis out of the global state; it owns what it holds.
+struct Analysis {
+  area* areas = nullptr;
+  area* externs = nullptr;
+  avlnode* labels = nullptr;
+  avlnode* data = nullptr;
+  PrsAddrStack* stack = nullptr;
+  std::array<truefalse, kIncludeGroups> flags{};
+  char name[kCodeFileNameSize] = "";
+  std::unique_ptr<CodeFile> file = std::make_unique<CodeFile>();
+  std::int32_t org = 0, size = 0, end = 0;
+
+  Analysis() = default;
+  Analysis(const Analysis&) = delete;
+  Analysis& operator=(const Analysis&) = delete;
+  ~Analysis() { Release(); }
+
+  void Release() {
+    DeleteAreas(areas);
+    DeleteAreas(externs);
+    areas = externs = nullptr;
+    deleteall(&labels, DelLabel);
+    deleteall(&data, DelAddr);
+    ReleaseStack(stack);
+  }
+
+  // Swaps this analysis with the global one.
+  void Swap() {
+    std::swap(areas, gAreas);
+    std::swap(externs, gExtern);
+    std::swap(labels, gLabelRef);
+    std::swap(data, gDataRef);
+    std::swap(stack, gParseAddress);
+    std::array<truefalse, kIncludeGroups> current = IncludeFlags();
+    SetIncludeFlags(flags);
+    flags = current;
+    char currentName[kCodeFileNameSize];
+    std::memcpy(currentName, Z80codeflnm, sizeof currentName);
+    std::memcpy(Z80codeflnm, name, sizeof name);
+    std::memcpy(name, currentName, sizeof name);
+    std::swap(*file, infile);
+    std::swap(org, Org);
+    std::swap(size, Codesize);
+    std::swap(end, gEndOfCode);
+  }
+};
+
+std::size_t CountAreas(const area* a) {
+  std::size_t n = 0;
+  for (; a; a = a->nextarea) ++n;
+  return n;
+}
+
+std::size_t gCounted = 0;
+std::size_t CountRecords(avlnode* tree) {
+  gCounted = 0;
+  inorder(tree, [](void*) { ++gCounted; });
+  return gCounted;
+}
+
+}  // namespace
+
+CommandStep::CommandStep(std::string description)
+    : step_(std::move(description)), flags_(IncludeFlags()) {}
+
+CommandStep::~CommandStep() {
+  if (IncludeFlags() != flags_) {
+    RecordUndo([flags = flags_] { SetIncludeFlags(flags); });
+  }
+}
+
+void UndoCommand() {
+  std::optional<std::string> undone = UndoLastStep();
+  if (!undone) {
+    std::fputs(kMsgNothing, stdout);
+    return;
+  }
+  std::printf(kMsgUndone, undone->c_str());
+  MarkChanged();
+}
+
+void KeepAnalysisForUndo() {
+  if (!StepOpen()) return;
+  auto kept = std::make_shared<Analysis>();
+  kept->Swap();  // the global analysis is now the empty one
+  const std::size_t weight = 1 + CountAreas(kept->areas) + CountAreas(kept->externs) +
+                             CountRecords(kept->labels) + CountRecords(kept->data);
+  RecordWholeUndo(
+      [kept] {
+        // The kept analysis comes back; what replaced it goes.
+        kept->Swap();
+        kept->Release();
+      },
+      weight);
+}
