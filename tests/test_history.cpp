@@ -132,7 +132,23 @@ struct State {
   std::vector<std::string> refs;
   bool operator==(const State& o) const { return areas == o.areas && refs == o.refs; }
 };
-State Now() { return {Spans(gAreas), RefTexts()}; }
+// The list's index must agree with the list after every change and every
+// undo: each address is looked up through it, and the resolved share is
+// its running total.
+void ExpectIndexAgrees() {
+  std::uint32_t classified = 0;
+  for (const area* a = gAreas; a; a = a->nextarea) {
+    if (a->areatype != vacuum) classified += static_cast<std::uint32_t>(a->end - a->start + 1);
+    for (std::uint32_t pc = a->start; pc <= a->end; ++pc)
+      ASSERT_EQ(SearchArea(gAreas, static_cast<std::uint16_t>(pc)), a->areatype) << pc;
+  }
+  EXPECT_FLOAT_EQ(ResolvedAreas(), static_cast<float>(classified) * 100 / static_cast<float>(Codesize));
+}
+
+State Now() {
+  ExpectIndexAgrees();
+  return {Spans(gAreas), RefTexts()};
+}
 
 void RandomStep(std::mt19937& rng, int n, std::uint16_t lo, std::uint16_t hi);
 
@@ -145,6 +161,7 @@ TEST_F(HistoryTest, RandomStepsUndoToTheStateBeforeEach) {
     TearDown();
     std::mt19937 rng(seed);
     const std::uint16_t lo = 0x4000, hi = 0x40FF;
+    Codesize = hi - lo + 1;
     InsertArea(&gAreas, lo, hi, vacuum);
     InsertArea(&gExtern, 0, lo - 1, vacuum);
     InsertArea(&gExtern, hi + 1, 0xFFFF, vacuum);
