@@ -26,7 +26,7 @@ ORG $C000
 				JP     L_C06D
 
 ; C009h
-				DEFB $00	; .!...a..!.!.6...
+				DEFB $00	; .
 
 .L_C00A ; jumps: C000
 				LD     HL,L_C0C0

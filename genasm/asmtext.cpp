@@ -156,6 +156,8 @@ void NoteUsed(std::uint16_t addr) { gUsedNames.set(addr); }
 
 void NoteDeclared(std::uint16_t addr) { gDefinedNames.set(addr); }
 
+bool IsDefined(std::uint16_t addr) { return gDefinedNames.test(addr); }
+
 void LabelLine(LabelStyle style, std::uint16_t addr) {
   if (gDefinedNames.test(addr)) return;
   gDefinedNames.set(addr);

@@ -64,7 +64,7 @@ constexpr char kVoidHeading[] = "; %04Xh\r\n";
 constexpr char kDefbFirst[] = "\t\t\t\tDEFB $%02X";
 constexpr char kDefbNext[] = ",$%02X";
 constexpr char kDefbTextComment[] = "\t; %s";  // the text of bytes kept as DEFB
-constexpr char kRowCommentStart[] = "\t; ";    // then 16 characters of the row
+constexpr char kRowCommentStart[] = "\t; ";    // then one character per byte of the row
 constexpr int kRowBytes = 16;
 constexpr char kLineEnd[] = "\r\n";
 
@@ -118,6 +118,8 @@ Data* FindData(std::uint16_t addr);
 void ResetNames();
 void NoteUsed(std::uint16_t addr);
 void NoteDeclared(std::uint16_t addr);
+// Whether the name is defined already in this generation.
+bool IsDefined(std::uint16_t addr);
 
 // The kinds of label line: a code label or a name alone, a data reference
 // in a program area or a table, a data reference in a byte row.

@@ -29,11 +29,11 @@ void VoidOutput(std::int32_t pc, std::uint16_t endarea) {
   for (;;) {
     const std::int32_t offset = pc + column;
     if (offset > endarea) {
-      if (column != 0) VoidAsciiOutput(Low16(pc));
+      if (column != 0) VoidAsciiOutput(Low16(pc), column);
       break;
     }
     if (StartsLine(Low16(offset))) {
-      if (column != 0) VoidAsciiOutput(Low16(pc));
+      if (column != 0) VoidAsciiOutput(Low16(pc), column);
       CommentsUpTo(offset);
       MarkLine(Low16(offset), LineKind::label);
       if (FindData(Low16(offset)))
@@ -49,7 +49,7 @@ void VoidOutput(std::int32_t pc, std::uint16_t endarea) {
     } else
       Emit(kDefbNext, getbyte(Low16(offset)));
     if (++column == kRowBytes) {
-      VoidAsciiOutput(Low16(pc));
+      VoidAsciiOutput(Low16(pc), column);
       pc += kRowBytes;
       column = 0;
     }
@@ -57,9 +57,9 @@ void VoidOutput(std::int32_t pc, std::uint16_t endarea) {
   Emit(kAreaEnd);
 }
 
-void VoidAsciiOutput(std::uint16_t pc) {
+void VoidAsciiOutput(std::uint16_t pc, int count) {
   Emit(kRowCommentStart);
-  for (int i = 0; i < kRowBytes; ++i) {
+  for (int i = 0; i < count; ++i) {
     const std::uint8_t b = getbyte(static_cast<std::uint16_t>(pc + i));
     EmitChar(RowPrintable(b) ? static_cast<char>(b) : '.');
   }

@@ -25,7 +25,11 @@ namespace {
 std::int16_t gAddrItems = 0;
 std::int16_t gDataItems = 0;
 
+// An address is declared once: a data reference to an address that the
+// code references too is declared with the code references, and an address
+// held twice (a hand-edited collect) the first time.
 void XrefItem(std::int16_t& items, std::uint16_t addr) {
+  if (IsDefined(addr)) return;
   char name[kLabelNameSize];
   LabelName(addr, name);
   Emit(items % kXrefNamesPerLine == 0 ? kXrefFirstName : kXrefNextName, name);

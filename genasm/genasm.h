@@ -68,7 +68,8 @@ void Z80Asm(std::uint16_t pc, std::uint16_t endarea);
 
 // The emitters of the other area kinds, for the area pc..endarea.
 void VoidOutput(std::int32_t pc, std::uint16_t endarea);  // DEFB rows
-void VoidAsciiOutput(std::uint16_t pc);                   // comment closing one row
+// The comment closing a row of count bytes from pc: those bytes as text.
+void VoidAsciiOutput(std::uint16_t pc, int count);
 void DefwOutput(std::int32_t pc, std::uint16_t endarea);  // DEFW words
 void DefmOutput(std::int32_t pc, std::uint16_t endarea);  // DEFM text
 

@@ -47,4 +47,25 @@ TEST_F(ExampleSession, SaveRestoreSaveGivesTheSameFiles) {
   EXPECT_EQ(ReadFile(dir.file("out.asm")), source);
 }
 
+// A name is declared once in out.asm, also when a hand-edited collect file
+// lists an address twice.
+TEST_F(ExampleSession, AnAddressListedTwiceIsDeclaredOnce) {
+  ASSERT_EQ(first.status, 0);
+  std::string collect = ReadFile(dir.file("collect"));
+  const std::string externs = "; External Data References:\r\n{\r\n$2000, $2100";
+  ASSERT_NE(collect.find(externs), std::string::npos);
+  collect.replace(collect.find(externs), externs.size(),
+                  "; External Data References:\r\n{\r\n$2000, $2000, $2100");
+  WriteFile(dir.file("collect"), collect);
+  ASSERT_EQ(RunCorvane(dir.path(), "G\nQ\n").status, 0);
+  EXPECT_EQ(ReadFile(dir.file("out.asm")), ReadFile(ExamplePath("hello.out.asm")));
+}
+
+// A row of the byte rows shows its own bytes as text, and only those.
+TEST_F(ExampleSession, TheOneByteRowShowsOneCharacter) {
+  ASSERT_EQ(first.status, 0);
+  EXPECT_NE(ReadFile(dir.file("out.asm")).find("; C009h\r\n\t\t\t\tDEFB $00\t; .\r\n\r\n"),
+            std::string::npos);
+}
+
 }  // namespace

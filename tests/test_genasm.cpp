@@ -248,7 +248,11 @@ const std::vector<DeclCase> kDeclCases = {
      "\n; External Data References:\n; None.\n\n\n"},
     {"CountsOnlyExternals", {0x0003, 0x0005}, {0x0001, 0x0002, 0x0004}, {0x0002}, {0x0001, 0x0010},
      "\n; External Call References:\n\nXREF L_0001, L_0002, L_0004\n\n"
-     "\n; External Data References:\n\nXREF L_0001, L_0010\n\n"},
+     "\n; External Data References:\n\nXREF L_0010\n\n"},
+    // An address that is both is declared once, with the code references.
+    {"BothDeclaredOnce", {}, {0xF380}, {}, {0xF380},
+     "\n; External Call References:\n\nXREF L_F380\n\n"
+     "\n; External Data References:\n\n\n"},
 };
 
 class Declarations : public testing::TestWithParam<DeclCase> {};
@@ -410,9 +414,9 @@ TEST(Genasm, NamesAndCommentsStandWhereTheirAddressesAre) {
             "\n"
             "; C011h\n"
             "; left void\n"
-            "\t\t\t\tDEFB $41\t; ABCHi...........\n"
+            "\t\t\t\tDEFB $41\t; A\n"
             ".bytes\n"
-            "\t\t\t\tDEFB $42,$43\t; BCHi............\n"
+            "\t\t\t\tDEFB $42,$43\t; BC\n"
             "\n"
             "\n"
             ".greeting ; data: C003\n"

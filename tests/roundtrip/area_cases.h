@@ -51,29 +51,29 @@ inline void Build(Analysis& a, const Case& c) {
 // --- Areas, as laid out by the emitters and the program listing --------------
 
 inline const std::vector<Case> kAreaCases = {
-    // Void areas: rows of 16 bytes, each closed by a comment of 16 characters.
+    // Void areas: rows of 16 bytes, each closed by a comment of its own bytes.
     {"Void16", 0xC000, {'A','B','C','D','E','F','G','H','I','J','K','L','M','N','O','P'}, {}, {}, {},
      "; C000h\n\t\t\t\tDEFB $41,$42,$43,$44,$45,$46,$47,$48,$49,$4A,$4B,$4C,$4D,$4E,$4F,$50"
      "\t; ABCDEFGHIJKLMNOP\n\n"},
     {"Void17", 0xC000, {'A','B','C','D','E','F','G','H','I','J','K','L','M','N','O','P','Q'}, {}, {}, {},
      "; C000h\n\t\t\t\tDEFB $41,$42,$43,$44,$45,$46,$47,$48,$49,$4A,$4B,$4C,$4D,$4E,$4F,$50"
-     "\t; ABCDEFGHIJKLMNOP\n\t\t\t\tDEFB $51\t; Q...............\n\n"},
+     "\t; ABCDEFGHIJKLMNOP\n\t\t\t\tDEFB $51\t; Q\n\n"},
     {"VoidLabelFirst", 0xC000, {'A','B','C','D'}, {}, {}, {0xC000},
-     "; C000h\n.L_C000\t; Data reference\n\t\t\t\tDEFB $41,$42,$43,$44\t; ABCD............\n\n"},
+     "; C000h\n.L_C000\t; Data reference\n\t\t\t\tDEFB $41,$42,$43,$44\t; ABCD\n\n"},
     {"VoidLabelNinth", 0xC000,
      {'A','B','C','D','E','F','G','H','I','J','K','L','M','N','O','P','Q','R','S','T'}, {}, {}, {0xC008},
-     "; C000h\n\t\t\t\tDEFB $41,$42,$43,$44,$45,$46,$47,$48\t; ABCDEFGHIJKLMNOP\n"
+     "; C000h\n\t\t\t\tDEFB $41,$42,$43,$44,$45,$46,$47,$48\t; ABCDEFGH\n"
      ".L_C008\t; Data reference\n"
-     "\t\t\t\tDEFB $49,$4A,$4B,$4C,$4D,$4E,$4F,$50,$51,$52,$53,$54\t; IJKLMNOPQRST....\n\n"},
+     "\t\t\t\tDEFB $49,$4A,$4B,$4C,$4D,$4E,$4F,$50,$51,$52,$53,$54\t; IJKLMNOPQRST\n\n"},
     {"VoidDelAndHigh", 0xC000, {0x7F, 0x80, 0x1F, 0x20}, {}, {}, {},
-     "; C000h\n\t\t\t\tDEFB $7F,$80,$1F,$20\t; \x7F.. ............\n\n"},
+     "; C000h\n\t\t\t\tDEFB $7F,$80,$1F,$20\t; \x7F.. \n\n"},
     {"VoidToFFFF", 0xFFF8, {'A','B','C','D','E','F','G','H'}, {}, {}, {},
-     "; FFF8h\n\t\t\t\tDEFB $41,$42,$43,$44,$45,$46,$47,$48\t; ABCDEFGH........\n\n"},
+     "; FFF8h\n\t\t\t\tDEFB $41,$42,$43,$44,$45,$46,$47,$48\t; ABCDEFGH\n\n"},
     // Tables: one DEFW per word, no empty line after the table.
     {"TableThenVoid", 0xC000, {0x00, 0xC0, 0x04, 0xC0, 'A'},
      {{0xC000, 0xC003, addrtable}}, {}, {0xC000, 0xC004},
      ".L_C000 ; Data reference; data: C000\n\t\t\t\tDEFW L_C000\n\t\t\t\tDEFW L_C004\n"
-     "; C004h\n.L_C004\t; Data reference; data: C002\n\t\t\t\tDEFB $41\t; A...............\n\n"},
+     "; C004h\n.L_C004\t; Data reference; data: C002\n\t\t\t\tDEFB $41\t; A\n\n"},
     {"TableLabelInside", 0xC000, {0x02, 0xC0, 0x00, 0xC0},
      {{0xC000, 0xC003, addrtable}}, {}, {0xC000, 0xC001, 0xC002},
      ".L_C000 ; Data reference; data: C002\n\t\t\t\tDEFW L_C002\n.L_C002 ; Data reference; data: C000\n\t\t\t\tDEFW L_C000\n"},
@@ -105,16 +105,16 @@ inline const std::vector<Case> kAreaCases = {
      ".L_FFFC\n\t\t\t\tNOP\n\t\t\t\tNOP\n\t\t\t\tNOP\n\t\t\t\tRET\n\n"},
     {"ProgramThenVoid", 0xC000, {0x3E, 0x41, 0x18, 0xFC, 0xC9, 'A'}, {{0xC000, 0xC004, program}}, {0xC000}, {},
      ".L_C000 ; jumps: C002\n\t\t\t\tLD     A,$41\n\t\t\t\tJR     L_C000\n\t\t\t\tRET\n\n"
-     "; C005h\n\t\t\t\tDEFB $41\t; A...............\n\n"},
+     "; C005h\n\t\t\t\tDEFB $41\t; A\n\n"},
 
     // data, nop and mth areas are written as byte rows, as a void area is.
     {"DataArea", 0xC000, {'A', 'B'}, {{0xC000, 0xC001, data}}, {}, {0xC001},
-     "; C000h\n\t\t\t\tDEFB $41\t; AB..............\n.L_C001\t; Data reference\n"
-     "\t\t\t\tDEFB $42\t; B...............\n\n"},
+     "; C000h\n\t\t\t\tDEFB $41\t; A\n.L_C001\t; Data reference\n"
+     "\t\t\t\tDEFB $42\t; B\n\n"},
     {"NopArea", 0xC000, {0x00, 0x00}, {{0xC000, 0xC001, nop}}, {}, {},
-     "; C000h\n\t\t\t\tDEFB $00,$00\t; ................\n\n"},
+     "; C000h\n\t\t\t\tDEFB $00,$00\t; ..\n\n"},
     {"MthArea", 0xC000, {'A', 'C', 0xC9}, {{0xC000, 0xC001, mth}, {0xC002, 0xC002, program}}, {}, {},
-     "; C000h\n\t\t\t\tDEFB $41,$43\t; AC..............\n\n\t\t\t\tRET\n\n"},
+     "; C000h\n\t\t\t\tDEFB $41,$43\t; AC\n\n\t\t\t\tRET\n\n"},
 
     // A table of odd length keeps its last byte as a DEFB line.
     {"TableOdd", 0xC000, {0x00, 0xC0, 'A'}, {{0xC000, 0xC002, addrtable}}, {}, {0xC000},
@@ -129,7 +129,7 @@ inline const std::vector<Case> kAreaCases = {
     // An instruction cut by the end of its area: the area's remaining bytes
     // become a DEFB line, and the next area writes the rest.
     {"CutByRunEnd", 0xC000, {0x01, 0x34, 0x12, 0xC9}, {{0xC000, 0xC000, program}}, {0xC000}, {},
-     ".L_C000\n\t\t\t\tDEFB $01\n\n; C001h\n\t\t\t\tDEFB $34,$12,$C9\t; 4...............\n\n"},
+     ".L_C000\n\t\t\t\tDEFB $01\n\n; C001h\n\t\t\t\tDEFB $34,$12,$C9\t; 4..\n\n"},
     {"CutBySplit", 0xC000, {0x00, 0xDD, 0x21, 0x34, 0x12},
      {{0xC000, 0xC002, program}, {0xC003, 0xC004, string}}, {}, {0xC003},
      "\t\t\t\tNOP\n\t\t\t\tDEFB $DD,$21\n\n\n.L_C003\n\t\t\t\tDEFM \"4\" & $12\n\n"},
@@ -187,7 +187,7 @@ inline const std::vector<Case> kAreaCases = {
      {{0xC000, 0xC00A, program}, {0xC00E, 0xC00F, string}, {0xC010, 0xC011, addrtable}},
      {0xC000, 0xC00B}, {0xC00E},
      ".L_C000\n\t\t\t\tCALL   L_0010\n\t\t\t\tJP     L_C00B\n\t\t\t\tLD     A,(L_C00E)\n\t\t\t\tJR     L_C00C\n\n"
-     "; C00Bh\n\t\t\t\tDEFB $41,$42,$43\t; ABCXY...........\n\n"
+     "; C00Bh\n\t\t\t\tDEFB $41,$42,$43\t; ABC\n\n"
      "\n.L_C00E ; data: C006\n\t\t\t\tDEFM \"XY\"\n\n"
      "\t\t\t\tDEFW L_C007\n"
      + kEquates + "DEFC L_C007 = $C007\nDEFC L_C00B = $C00B\nDEFC L_C00C = $C00C\n",
