@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 
 #include "avltree/avltree.h"
 #include "codeimage/codeimage.h"
 #include "main/lifecycle.h"
 #include "main/session.h"
+#include "names/names.h"
 #include "refs/refs.h"
 
 namespace {
@@ -43,6 +45,7 @@ struct Analysis {
   char name[kCodeFileNameSize] = "";
   std::unique_ptr<CodeFile> file = std::make_unique<CodeFile>();
   std::int32_t org = 0, size = 0, end = 0;
+  std::map<std::uint16_t, std::string> names, comments;
 
   Analysis() = default;
   Analysis(const Analysis&) = delete;
@@ -58,7 +61,21 @@ struct Analysis {
     ReleaseStack(stack);
   }
 
-  // Swaps this analysis with the global one.
+  // Takes over the names and comments, leaving the global ones as they are.
+  void KeepNames() {
+    names = gNames;
+    comments = gComments;
+  }
+
+  // Puts back the names and comments kept, in place of the global ones.
+  void PutBackNames() {
+    ClearNames();
+    for (const auto& entry : names) SetName(entry.first, entry.second);
+    for (const auto& entry : comments) SetComment(entry.first, entry.second);
+  }
+
+  // Swaps this analysis with the global one; names and comments are kept
+  // and put back on their own, through the functions that index them.
   void Swap() {
     std::swap(areas, gAreas);
     std::swap(externs, gExtern);
@@ -116,14 +133,17 @@ void UndoCommand() {
 void KeepAnalysisForUndo() {
   if (!StepOpen()) return;
   auto kept = std::make_shared<Analysis>();
+  kept->KeepNames();
   kept->Swap();  // the global analysis is now the empty one
   const std::size_t weight = 1 + CountAreas(kept->areas) + CountAreas(kept->externs) +
-                             CountRecords(kept->labels) + CountRecords(kept->data);
+                             CountRecords(kept->labels) + CountRecords(kept->data) +
+                             kept->names.size() + kept->comments.size();
   RecordWholeUndo(
       [kept] {
         // The kept analysis comes back; what replaced it goes.
         kept->Swap();
         kept->Release();
+        kept->PutBackNames();
       },
       weight);
 }

@@ -34,10 +34,10 @@ class CommandStep {
 void UndoCommand();
 
 // Moves the whole analysis (areas, references, parse stack, include flags,
-// the code file and its bounds) into the open step, leaving it empty, so
-// that undoing the step puts it back in place of whatever replaced it. It
-// is recorded also while recording is suspended for the restore; without
-// an open step it does nothing.
+// names and comments, the code file and its bounds) into the open step,
+// leaving it empty, so that undoing the step puts it back in place of
+// whatever replaced it. It is recorded also while recording is suspended
+// for the restore; without an open step it does nothing.
 void KeepAnalysisForUndo();
 
 #endif

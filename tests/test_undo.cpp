@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "history/history.h"
+#include "main/lifecycle.h"
+#include "main/undo.h"
+#include "names/names.h"
 #include "support/e2e.h"
 
 namespace {
@@ -114,6 +118,39 @@ TEST_F(UndoSession, HoldsAtLeastAHundredSteps) {
   for (std::size_t at = r.out.find("Undone: "); at != std::string::npos; at = r.out.find("Undone: ", at + 1)) ++undone;
   EXPECT_EQ(undone, 120u);
   EXPECT_NE(r.out.find("Nothing to undo.\n"), std::string::npos);
+}
+
+// The analysis a restore replaces comes back whole, its names and comments
+// too, and what the restore brought goes.
+TEST(UndoRestore, KeptAnalysisComesBackWithItsNames) {
+  ClearHistory();
+  InsertArea(&gAreas, 0xC000, 0xC0FF, program);
+  SetName(0xC000, "start");
+  SetComment(0xC010, "the loop");
+  {
+    UndoStep step("R)ead Collect file.");
+    KeepAnalysisForUndo();
+    EXPECT_EQ(gAreas, nullptr);
+    testing::internal::CaptureStdout();
+    ClearDataStructs();
+    testing::internal::GetCapturedStdout();
+    SuspendRecording quiet;
+    InsertArea(&gAreas, 0x8000, 0x80FF, data);
+    SetName(0x8000, "other");
+  }
+  EXPECT_EQ(UndoLastStep(), "R)ead Collect file.");
+  ASSERT_NE(gAreas, nullptr);
+  EXPECT_EQ(gAreas->start, 0xC000);
+  EXPECT_EQ(gAreas->areatype, program);
+  EXPECT_EQ(gAreas->nextarea, nullptr);
+  ASSERT_NE(NameOf(0xC000), nullptr);
+  EXPECT_EQ(*NameOf(0xC000), "start");
+  ASSERT_NE(CommentOf(0xC010), nullptr);
+  EXPECT_EQ(*CommentOf(0xC010), "the loop");
+  EXPECT_EQ(NameOf(0x8000), nullptr);
+  testing::internal::CaptureStdout();
+  ClearDataStructs();
+  testing::internal::GetCapturedStdout();
 }
 
 }  // namespace
