@@ -36,30 +36,30 @@ constexpr char kKindClass[kKinds + 1] = "vptsdnm";
 constexpr int kBlockLines = 200;
 
 constexpr char kPageHead[] =
-    "<!DOCTYPE html>\n<html lang=en><head><meta charset=utf-8>\n"
-    "<meta name=viewport content=\"width=device-width\">\n<title>Corvane: ";
+    "<!DOCTYPE html>\r\n<html lang=en><head><meta charset=utf-8>\r\n"
+    "<meta name=viewport content=\"width=device-width\">\r\n<title>Corvane: ";
 constexpr char kStyle[] =
-    "</title>\n<style>\n"
-    "body{font:14px/1.4 sans-serif;margin:1em 2em;color:#222;background:#fff}\n"
-    "h1{font-size:1.3em;margin:.2em 0}#summary{width:max-content}\n"
+    "</title>\r\n<style>\r\n"
+    "body{font:14px/1.4 sans-serif;margin:1em 2em;color:#222;background:#fff}\r\n"
+    "h1{font-size:1.3em;margin:.2em 0}#summary{width:max-content}\r\n"
     "h2{font:bold 13px monospace;margin:1em 0 .2em;padding:.15em .5em;"
-    "border-left:8px solid var(--k);background:#f2f2f2}\n"
+    "border-left:8px solid var(--k);background:#f2f2f2}\r\n"
     // Blocks of the listing out of view are not laid out until they come
     // near it: a long listing is usable at once.
     "pre{margin:0;font:13px/1.35 monospace;tab-size:4;overflow-x:auto;"
-    "content-visibility:auto;contain-intrinsic-block-size:auto 3500px}\n"
-    "a{color:#0550ae;text-decoration:none}a:hover{text-decoration:underline}\n"
-    ":target{background:#ffe28a}\n"
+    "content-visibility:auto;contain-intrinsic-block-size:auto 3500px}\r\n"
+    "a{color:#0550ae;text-decoration:none}a:hover{text-decoration:underline}\r\n"
+    ":target{background:#ffe28a}\r\n"
     "#map{display:grid;grid-template-columns:repeat(64,12px);grid-auto-rows:12px;gap:1px;"
-    "margin:.8em 0}\n"
-    "#map a{background:var(--k)}#map a:hover{outline:2px solid #000}\n"
-    "table{border-collapse:collapse}td,th{padding:.1em .6em;text-align:right}\n"
-    "td:nth-child(2),th:nth-child(2){text-align:left}\n"
-    "td i{display:inline-block;width:12px;height:12px;background:var(--k)}\n"
+    "margin:.8em 0}\r\n"
+    "#map a{background:var(--k)}#map a:hover{outline:2px solid #000}\r\n"
+    "table{border-collapse:collapse}td,th{padding:.1em .6em;text-align:right}\r\n"
+    "td:nth-child(2),th:nth-child(2){text-align:left}\r\n"
+    "td i{display:inline-block;width:12px;height:12px;background:var(--k)}\r\n"
     ".v{--k:#d4d4d4}.p{--k:#3b78d8}.t{--k:#e69a28}.s{--k:#2f9e57}"
-    ".d{--k:#9b59b6}.n{--k:#8a8a8a}.m{--k:#c0392b}\n"
-    "</style>\n</head><body>\n";
-constexpr char kPageEnd[] = "</body></html>\n";
+    ".d{--k:#9b59b6}.n{--k:#8a8a8a}.m{--k:#c0392b}\r\n"
+    "</style>\r\n</head><body>\r\n";
+constexpr char kPageEnd[] = "</body></html>\r\n";
 
 // --- Names in the source ----------------------------------------------------------
 
@@ -287,7 +287,7 @@ class ListingWriter {
     bool trailer = false;
     std::bitset<kAddressSpace> given;  // addresses whose plain id is out
     std::bitset<kAddressSpace> givenX;
-    out_.Put("<pre>\n");
+    out_.Put("<pre>\r\n");
     int blockLines = 0;
     for (const Line& l : lines) {
       if (l.kind != LineKind::other) {
@@ -298,12 +298,12 @@ class ListingWriter {
           next = next->nextarea;
         }
       } else if (inArea && !trailer) {
-        out_.Put("</pre>\n<pre>\n");
+        out_.Put("</pre>\r\n<pre>\r\n");
         blockLines = 0;
         trailer = true;
       }
       if (++blockLines > kBlockLines) {
-        out_.Put("</pre>\n<pre>\n");
+        out_.Put("</pre>\r\n<pre>\r\n");
         blockLines = 1;
       }
       bool close = false;
@@ -341,9 +341,9 @@ class ListingWriter {
           break;
       }
       if (close) out_.Put("</span>");
-      out_.Put('\n');
+      out_.Put("\r\n");
     }
-    out_.Put("</pre>\n");
+    out_.Put("</pre>\r\n");
   }
 
  private:
@@ -352,7 +352,7 @@ class ListingWriter {
   }
 
   void Heading(const area& a) {
-    out_.Put("</pre>\n<h2 class=");
+    out_.Put("</pre>\r\n<h2 class=");
     out_.Put(kKindClass[a.areatype <= mth ? a.areatype : vacuum]);
     out_.Put('>');
     out_.Hex4(a.start);
@@ -361,7 +361,7 @@ class ListingWriter {
     out_.Put('h');
     out_.Put(" [");
     out_.PutText(gAreaTypes[a.areatype <= mth ? a.areatype : vacuum]);
-    out_.Put("]</h2>\n<pre>\n");
+    out_.Put("]</h2>\r\n<pre>\r\n");
   }
 
   // Where a link to the name of addr leads: its line in the listing, else
@@ -551,9 +551,9 @@ void WriteMap(std::string& out, const Anchors& anchors) {
     if (mixed) out += ", mixed";
     out += "\"></a>";
   }
-  out += "</div>\n";
+  out += "</div>\r\n";
 
-  out += "<table id=legend><tr><th></th><th>kind</th><th>bytes</th><th>share</th></tr>\n";
+  out += "<table id=legend><tr><th></th><th>kind</th><th>bytes</th><th>share</th></tr>\r\n";
   for (int k = 0; k < kKinds; ++k) {
     if (k > string && bytes[k] == 0) continue;
     out += "<tr class=";
@@ -564,9 +564,9 @@ void WriteMap(std::string& out, const Anchors& anchors) {
     out += std::to_string(bytes[k]);
     out += "</td><td>";
     AppendPercent(out, size ? 100.0 * static_cast<double>(bytes[k]) / size : 0.0);
-    out += "</td></tr>\n";
+    out += "</td></tr>\r\n";
   }
-  out += "</table>\n<p id=resolved>";
+  out += "</table>\r\n<p id=resolved>";
   AppendPercent(out, static_cast<double>(ResolvedAreas()));
   out += " resolved. One cell for ";
   out += std::to_string(perCell);
@@ -577,13 +577,13 @@ void WriteMap(std::string& out, const Anchors& anchors) {
     out += mixedCells == 1 ? " cell covers more than one kind and shows the kind of most of its bytes"
                            : " cells cover more than one kind and show the kind of most of their bytes";
   }
-  out += ".</p>\n<p id=external>External ranges: ";
+  out += ".</p>\r\n<p id=external>External ranges: ";
   if (!gExtern) out += "none";
   for (const area* e = gExtern; e; e = e->nextarea) {
     if (e != gExtern) out += ", ";
     AppendRange(out, e->start, e->end);
   }
-  out += ".</p>\n";
+  out += ".</p>\r\n";
 }
 
 // Writes page to out.html through a temporary file beside it, renamed
@@ -621,17 +621,17 @@ std::string ReportHtml() {
   std::string head = kPageHead;
   AppendEscaped(head, Z80codeflnm);
   head += kStyle;
-  head += "<section id=summary>\n<h1>";
+  head += "<section id=summary>\r\n<h1>";
   AppendEscaped(head, Z80codeflnm);
-  head += "</h1>\n<p>";
+  head += "</h1>\r\n<p>";
   if (Codesize > 0) {
     AppendRange(head, static_cast<std::uint16_t>(Org), static_cast<std::uint16_t>(gEndOfCode));
-    head += ", " + std::to_string(Codesize) + " bytes.</p>\n";
+    head += ", " + std::to_string(Codesize) + " bytes.</p>\r\n";
   } else {
-    head += "No code.</p>\n";
+    head += "No code.</p>\r\n";
   }
   WriteMap(head, anchors);
-  head += "</section>\n";
+  head += "</section>\r\n";
 
   Page page(head.size() + src.text.size() * 2 + lines.size() * 16);
   page.Put(head);

@@ -3,6 +3,7 @@
 // hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -46,12 +47,13 @@ TEST(Report, MapScaleKeepsAtMost4096CellsAndAtMost16BytesEach) {
   for (const auto& c : kCases) EXPECT_EQ(MapBytesPerCell(c.size), c.perCell) << c.size;
 }
 
-// What a page shows as text inside its <pre> blocks: the tags dropped and
-// the character references read back. That is the listing.
+// What a page holds as text inside its <pre> blocks: the tags dropped and
+// the character references read back. That is the listing, byte for byte
+// the text of out.asm.
 std::string ListingText(const std::string& page) {
   std::string text;
-  for (std::size_t at = page.find("<pre>\n"); at != std::string::npos; at = page.find("<pre>\n", at)) {
-    at += 6;
+  for (std::size_t at = page.find("<pre>\r\n"); at != std::string::npos; at = page.find("<pre>\r\n", at)) {
+    at += 7;
     const std::size_t end = page.find("</pre>", at);
     for (std::size_t i = at; i < end; ++i) {
       if (page[i] == '<') {
@@ -110,9 +112,9 @@ class ReportPage : public testing::Test {
 TEST_F(ReportPage, ListingHoldsTheLinesOfOutAsmInTheirOrder) {
   Analysis a(0xC000, kCode);
   BuildExample(a);
-  const std::string source = a.Source();
+  a.Generate();
   const std::string page = ReportHtml();
-  EXPECT_EQ(ListingText(page), source);
+  EXPECT_EQ(ListingText(page), ReadFile(a.file("out.asm")));
 }
 
 TEST_F(ReportPage, LinesCarryTheirAddressesAndNamesLinkToTheirDefinitions) {
@@ -122,21 +124,21 @@ TEST_F(ReportPage, LinesCarryTheirAddressesAndNamesLinkToTheirDefinitions) {
   for (const char* part : {
            // The first line at each address carries its id; the next line
            // at the same address does not.
-           "\n<span id=C000>.L_C000 ; jumps: <a href=#C002>C002</a>; data: <a href=#C01B>C01B</a></span>\n"
-           "\t\t\t\tLD     A,$41\n",
-           "\n<span id=C002>\t\t\t\tJR     <a href=#C000>L_C000</a></span>\n",
-           "\n<span id=C005>; C005h</span>\n\t\t\t\tDEFB $00,",
-           "\n<span id=C015>.L_C015</span>\n\t\t\t\tDEFM &quot;Hi&quot; &amp; $0D",
-           "\n<span id=C01D>\t\t\t\tDEFW <a href=#C004>L_C004</a></span>\n",
+           "\r\n<span id=C000>.L_C000 ; jumps: <a href=#C002>C002</a>; data: <a href=#C01B>C01B</a></span>\r\n"
+           "\t\t\t\tLD     A,$41\r\n",
+           "\r\n<span id=C002>\t\t\t\tJR     <a href=#C000>L_C000</a></span>\r\n",
+           "\r\n<span id=C005>; C005h</span>\r\n\t\t\t\tDEFB $00,",
+           "\r\n<span id=C015>.L_C015</span>\r\n\t\t\t\tDEFM &quot;Hi&quot; &amp; $0D",
+           "\r\n<span id=C01D>\t\t\t\tDEFW <a href=#C004>L_C004</a></span>\r\n",
            // Declarations and equates are anchors of their own.
-           "\nXREF <span id=x0010>L_0010</span>\n",
-           "\nXREF <span id=x4000>L_4000</span>\n",
-           "\n<span id=eC004>DEFC <a href=#C004>L_C004</a> = $C004</span>\n",
+           "\r\nXREF <span id=x0010>L_0010</span>\r\n",
+           "\r\nXREF <span id=x4000>L_4000</span>\r\n",
+           "\r\n<span id=eC004>DEFC <a href=#C004>L_C004</a> = $C004</span>\r\n",
            // Each area opens with its heading.
-           "</pre>\n<h2 class=p>C000h-C004h [program]</h2>\n<pre>\n<span id=C000>",
-           "</pre>\n<h2 class=v>C005h-C014h [void]</h2>\n<pre>\n<span id=C005>",
-           "</pre>\n<h2 class=s>C015h-C01Ah [string]</h2>\n<pre>\n<span id=C015>",
-           "</pre>\n<h2 class=t>C01Bh-C01Eh [addrtable]</h2>\n<pre>\n<span id=C01B>",
+           "</pre>\r\n<h2 class=p>C000h-C004h [program]</h2>\r\n<pre>\r\n<span id=C000>",
+           "</pre>\r\n<h2 class=v>C005h-C014h [void]</h2>\r\n<pre>\r\n<span id=C005>",
+           "</pre>\r\n<h2 class=s>C015h-C01Ah [string]</h2>\r\n<pre>\r\n<span id=C015>",
+           "</pre>\r\n<h2 class=t>C01Bh-C01Eh [addrtable]</h2>\r\n<pre>\r\n<span id=C01B>",
        })
     EXPECT_TRUE(Has(page, part)) << part;
 }
@@ -179,7 +181,8 @@ TEST_F(ReportPage, TextFromTheCodeAndTheFileNameIsEscaped) {
   EXPECT_FALSE(Has(page, "<img"));
   EXPECT_TRUE(Has(page, "<title>Corvane: &lt;img src=x onerror=alert(1)&gt;.bin</title>"));
   EXPECT_TRUE(Has(page, "DEFM &quot;&lt;script&gt;alert(1)&lt;/script&gt;&amp;&quot; &amp; $22 &amp; &quot;&#39;&quot;"));
-  EXPECT_EQ(ListingText(page), a.Source());
+  a.Generate();
+  EXPECT_EQ(ListingText(page), ReadFile(a.file("out.asm")));
 }
 
 TEST_F(ReportPage, GivenNamesLinkAndCommentsShowAsText) {
@@ -190,17 +193,17 @@ TEST_F(ReportPage, GivenNamesLinkAndCommentsShowAsText) {
   SetName(0x0010, "Restart");
   SetComment(0xC000, "<script>alert(1)</script> & \"quoted\"");
   SetComment(0xC01D, "second word");
-  const std::string source = a.Source();
+  a.Generate();
   const std::string page = ReportHtml();
   ClearNames();
-  EXPECT_EQ(ListingText(page), source);
+  EXPECT_EQ(ListingText(page), ReadFile(a.file("out.asm")));
   for (const char* part : {
            // The comment is the first line at its address, above the label.
-           "<h2 class=p>C000h-C004h [program]</h2>\n<pre>\n"
-           "<span id=C000>; &lt;script&gt;alert(1)&lt;/script&gt; &amp; &quot;quoted&quot;</span>\n.Start ",
-           "\n<span id=C002>\t\t\t\tJR     <a href=#C000>Start</a></span>\n",
-           "\n<span id=C01D>; second word</span>\n\t\t\t\tDEFW <a href=#C004>CAFE</a>\n",
-           "\nXREF <span id=x0010>Restart</span>\n",
+           "<h2 class=p>C000h-C004h [program]</h2>\r\n<pre>\r\n"
+           "<span id=C000>; &lt;script&gt;alert(1)&lt;/script&gt; &amp; &quot;quoted&quot;</span>\r\n.Start ",
+           "\r\n<span id=C002>\t\t\t\tJR     <a href=#C000>Start</a></span>\r\n",
+           "\r\n<span id=C01D>; second word</span>\r\n\t\t\t\tDEFW <a href=#C004>CAFE</a>\r\n",
+           "\r\nXREF <span id=x0010>Restart</span>\r\n",
        })
     EXPECT_TRUE(Has(page, part)) << part << "\n" << page.substr(page.find("<pre>"));
   EXPECT_FALSE(Has(page, "<script"));
@@ -242,8 +245,10 @@ TEST(ReportKey, WritesOutHtmlBesideOutAsmAndSaysSo) {
             std::string::npos)
       << run.out;
   const std::string page = ReadFile(dir.file("out.html"));
-  EXPECT_EQ(page.compare(0, 16, "<!DOCTYPE html>\n"), 0);
-  EXPECT_EQ(ListingText(page), Analysis::Lf(ReadFile(dir.file("out.asm"))));
+  EXPECT_EQ(page.compare(0, 17, "<!DOCTYPE html>\r\n"), 0);
+  EXPECT_EQ(ListingText(page), ReadFile(dir.file("out.asm")));
+  // Every line of the page ends CR LF, as in every file the program writes.
+  EXPECT_EQ(Analysis::Lf(page).size() + std::count(page.begin(), page.end(), '\n'), page.size());
   EXPECT_EQ(FilesIn(dir.path()), 4);  // code, out.asm, out.html, collect: no temporary file left
   struct stat st {};
   ASSERT_EQ(stat(dir.file("out.html").c_str(), &st), 0);
