@@ -305,6 +305,23 @@ TEST(Terminal, UnsavedWorkIsAskedForBeforeItIsDropped) {
   }
 }
 
+// An undo changes the analysis: after a save, U makes Q ask again.
+TEST(Terminal, AnUndoIsUnsavedWork) {
+  TempDir dir;
+  PtySession s(HelloDir(dir));
+  OpenHello(s);
+  ParseFromC000(s);
+  s.Type("c");
+  s.Expect(kMenuEnd);
+  s.Type("u");
+  EXPECT_NE(s.Expect(kMenuEnd).find("Undone: P)arse from C000h.\r\n"), std::string::npos);
+  s.Type("q");
+  s.Expect(kAskQuit);
+  s.Type("y");
+  EXPECT_NE(s.Expect("status=0").find("Kestrix ended."), std::string::npos);
+  s.ReadToEnd();
+}
+
 // The collect file the scripted session would save after P, P, C000.
 std::string SavedAfterParse() {
   TempDir ref;
