@@ -17,6 +17,18 @@ constexpr char kNoRoom[] = "No room\n";
 // Upper-case hexadecimal digits, indexed by a nibble.
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
+// Two and four upper-case hex digits of v at out, no terminator; each
+// returns the end.
+inline char* PutHex2(char* out, unsigned v) {
+  out[0] = kHexDigits[v >> 4 & 0xF];
+  out[1] = kHexDigits[v & 0xF];
+  return out + 2;
+}
+inline char* PutHex4(char* out, unsigned v) {
+  PutHex2(out, v >> 8 & 0xFF);
+  return PutHex2(out + 2, v & 0xFF);
+}
+
 // The value of one hexadecimal digit (either case), or -1.
 constexpr int HexDigitValue(int c) {
   return c >= '0' && c <= '9'   ? c - '0'

@@ -2,7 +2,6 @@
 // source generator.
 #include "genasm/asmtext.h"
 
-#include <bitset>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -20,14 +19,26 @@ namespace genasm {
 namespace {
 
 constexpr std::size_t kAddressSpace = 0x10000;
-std::bitset<kAddressSpace> gUsedNames;
-std::bitset<kAddressSpace> gDefinedNames;
-std::bitset<kAddressSpace> gHasLabel;
-std::bitset<kAddressSpace> gHasData;
+// One bit for every Z80 address, scanned a word at a time.
+class AddressBits {
+ public:
+  static constexpr int kWords = kAddressSpace / 64;
+  void reset() { std::memset(words_, 0, sizeof words_); }
+  void set(std::size_t a) { words_[a >> 6] |= std::uint64_t(1) << (a & 63); }
+  bool test(std::size_t a) const { return words_[a >> 6] >> (a & 63) & 1; }
+  std::uint64_t word(int w) const { return words_[w]; }
+
+ private:
+  std::uint64_t words_[kWords];
+};
+
+AddressBits gUsedNames;
+AddressBits gDefinedNames;
+AddressBits gHasLabel;
+AddressBits gHasData;
+AddressBits gOperandNames;  // code references and referenced data references
 
 // The text of out.asm collects here and goes to asmfile in large writes.
-char gOut[1 << 16];
-std::size_t gOutLen = 0;
 
 // The next comment that has not been written yet.
 std::map<std::uint16_t, std::string>::const_iterator gNextComment;
@@ -69,6 +80,8 @@ void Sink(const char* text, std::size_t len) {
 }  // namespace
 
 SourceText* gCapture = nullptr;
+char gOut[kOutSize];
+std::size_t gOutLen = 0;
 
 void Emit(const char* format, ...) {
   std::va_list args;
@@ -121,10 +134,13 @@ std::uint32_t OutOffset() {
 }
 
 void DefbLine(std::int32_t first, std::int32_t last, const char* text) {
-  for (std::int32_t pc = first; pc <= last; ++pc)
-    Emit(pc == first ? kDefbFirst : kDefbNext, getbyte(static_cast<std::uint16_t>(pc)));
+  for (std::int32_t pc = first; pc <= last; ++pc) {
+    char* out = Room(kMaxPiece);
+    out = pc == first ? Put(out, kDefbFirst) : Put(out, kDefbNext);
+    Commit(PutHex2(out, getbyte(static_cast<std::uint16_t>(pc))));
+  }
   if (text) Emit(kDefbTextComment, text);
-  Emit(kLineEnd);
+  EmitText(kLineEnd);
 }
 
 Label* FindLabel(std::uint16_t addr) {
@@ -144,8 +160,16 @@ void ResetNames() {
   // writer asks for every instruction and every byte of data.
   gHasLabel.reset();
   gHasData.reset();
-  inorder(gLabelRef, [](void* r) { gHasLabel.set(static_cast<const Label*>(r)->addr); });
-  inorder(gDataRef, [](void* r) { gHasData.set(static_cast<const Data*>(r)->addr); });
+  gOperandNames.reset();
+  inorder(gLabelRef, [](void* r) {
+    gHasLabel.set(static_cast<const Label*>(r)->addr);
+    gOperandNames.set(static_cast<const Label*>(r)->addr);
+  });
+  inorder(gDataRef, [](void* r) {
+    const Data* d = static_cast<const Data*>(r);
+    gHasData.set(d->addr);
+    if (d->referenced == true_) gOperandNames.set(d->addr);
+  });
   // The local areas run from the origin upwards: comments below it stand
   // nowhere in the file.
   gNextComment = gComments.lower_bound(static_cast<std::uint16_t>(Org));
@@ -170,6 +194,8 @@ void LabelLine(LabelStyle style, std::uint16_t addr) {
   EmitText(kLineEnd);
 }
 
+bool OperandIsName(std::uint16_t w) { return gOperandNames.test(w) || HasName(w); }
+
 bool HasLabel(std::uint16_t addr) { return gHasData.test(addr) || HasName(addr); }
 
 bool StartsLine(std::uint16_t addr) { return HasLabel(addr) || HasComment(addr); }
@@ -182,15 +208,18 @@ void CommentsUpTo(std::int32_t last) {
 }
 
 void WriteEquates() {
-  const std::bitset<kAddressSpace> missing = gUsedNames & ~gDefinedNames;
-  if (missing.none()) return;
-  Emit(kEquatesHeading);
-  for (std::size_t addr = 0; addr < kAddressSpace; ++addr)
-    if (missing.test(addr)) {
-      char name[kLabelNameSize];
-      LabelName(static_cast<std::uint16_t>(addr), name);
-      Emit(kEquateLine, name, static_cast<unsigned>(addr));
+  bool any = false;
+  for (int w = 0; w < AddressBits::kWords; ++w) {
+    for (std::uint64_t missing = gUsedNames.word(w) & ~gDefinedNames.word(w); missing;
+         missing &= missing - 1) {
+      if (!any) Emit(kEquatesHeading);
+      any = true;
+      const std::uint16_t addr = static_cast<std::uint16_t>(w * 64 + __builtin_ctzll(missing));
+      char* out = Put(Room(kMaxPiece), kEquateStart);
+      out += LabelName(addr, out);
+      Commit(Put(PutHex4(Put(out, kEquateValue), addr), kLineEnd));
     }
+  }
 }
 
 }  // namespace genasm

@@ -7,7 +7,9 @@
 #ifndef CORVANE_GENASM_ASMTEXT_H
 #define CORVANE_GENASM_ASMTEXT_H
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "genasm/genasm.h"
 #include "refs/refs.h"
@@ -61,15 +63,15 @@ constexpr char kAreaEnd[] = "\r\n";
 
 // --- Byte rows (void areas, and bytes that cannot stand as instructions) -----
 constexpr char kVoidHeading[] = "; %04Xh\r\n";
-constexpr char kDefbFirst[] = "\t\t\t\tDEFB $%02X";
-constexpr char kDefbNext[] = ",$%02X";
+constexpr char kDefbFirst[] = "\t\t\t\tDEFB $";  // then two hex digits
+constexpr char kDefbNext[] = ",$";                // then two hex digits
 constexpr char kDefbTextComment[] = "\t; %s";  // the text of bytes kept as DEFB
 constexpr char kRowCommentStart[] = "\t; ";    // then one character per byte of the row
 constexpr int kRowBytes = 16;
 constexpr char kLineEnd[] = "\r\n";
 
 // --- Address tables ----------------------------------------------------------
-constexpr char kDefwLine[] = "\t\t\t\tDEFW %s\r\n";
+constexpr char kDefwStart[] = "\t\t\t\tDEFW ";  // then the name and kLineEnd
 
 // --- Strings -----------------------------------------------------------------
 constexpr char kDefmQuote[] = "\"";
@@ -84,7 +86,8 @@ constexpr char kDefmAreaEnd[] = "\r\n\r\n";
 
 // --- Equates for names without a label line ----------------------------------
 constexpr char kEquatesHeading[] = "\r\n; Labels Without a Label Line:\r\n\r\n";
-constexpr char kEquateLine[] = "DEFC %s = $%04X\r\n";
+constexpr char kEquateStart[] = "DEFC ";  // then the name
+constexpr char kEquateValue[] = " = $";  // then four hex digits and kLineEnd
 
 // Writes formatted text into asmfile. Failures are left in the stream's
 // error indicator, which VQpass2 reads before closing.
@@ -93,6 +96,29 @@ void EmitChar(char c);
 void EmitText(const char* text);  // as Emit("%s", text), without formatting
 // Hands what Emit collected to asmfile; VQpass2 calls it before closing.
 void FlushOut();
+
+// The lines written for every instruction and every byte are put together
+// by hand, in place at the end of the output buffer: Room gives space for n
+// more characters there (n at most kMaxPiece), Commit takes what was
+// written up to end.
+constexpr std::size_t kMaxPiece = 256;
+constexpr std::size_t kOutSize = 1 << 16;
+extern char gOut[kOutSize];
+extern std::size_t gOutLen;
+inline char* Room(std::size_t n) {
+  if (n > kOutSize - gOutLen) FlushOut();
+  return gOut + gOutLen;
+}
+inline void Commit(char* end) { gOutLen = static_cast<std::size_t>(end - gOut); }
+// Copies a text of known length; returns the end.
+inline char* Put(char* out, const char* text, std::size_t length) {
+  std::memcpy(out, text, length);
+  return out + length;
+}
+template <std::size_t N>
+char* Put(char* out, const char (&text)[N]) {
+  return Put(out, text, N - 1);
+}
 
 // While GenerateSource runs: where the text goes instead of asmfile, and
 // the line marks. Null while G writes out.asm, so a mark costs one test.
@@ -106,6 +132,10 @@ inline void MarkLine(std::uint16_t addr, LineKind kind) {
 
 // A DEFB line of the bytes first..last, with text as its comment when given.
 void DefbLine(std::int32_t first, std::int32_t last, const char* text);
+
+// Whether a 16-bit operand is written as a label (the formatter's rule),
+// answered from what ResetNames noted.
+bool OperandIsName(std::uint16_t w);
 
 // Lookups by a bare address in gLabelRef and gDataRef; null when absent.
 // Valid after ResetNames, which notes the addresses that have records.

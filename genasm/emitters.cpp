@@ -43,27 +43,26 @@ void VoidOutput(std::int32_t pc, std::uint16_t endarea) {
       pc = offset;  // a new row begins at the label
       column = 0;
     }
-    if (column == 0) {
-      MarkLine(Low16(pc), LineKind::bytes);
-      Emit(kDefbFirst, getbyte(Low16(pc)));
-    } else
-      Emit(kDefbNext, getbyte(Low16(offset)));
+    if (column == 0) MarkLine(Low16(pc), LineKind::bytes);
+    char* out = Room(kMaxPiece);
+    out = column == 0 ? Put(out, kDefbFirst) : Put(out, kDefbNext);
+    Commit(PutHex2(out, getbyte(Low16(offset))));
     if (++column == kRowBytes) {
       VoidAsciiOutput(Low16(pc), column);
       pc += kRowBytes;
       column = 0;
     }
   }
-  Emit(kAreaEnd);
+  EmitText(kAreaEnd);
 }
 
 void VoidAsciiOutput(std::uint16_t pc, int count) {
-  Emit(kRowCommentStart);
+  char* out = Put(Room(kMaxPiece), kRowCommentStart);
   for (int i = 0; i < count; ++i) {
     const std::uint8_t b = getbyte(static_cast<std::uint16_t>(pc + i));
-    EmitChar(RowPrintable(b) ? static_cast<char>(b) : '.');
+    *out++ = RowPrintable(b) ? static_cast<char>(b) : '.';
   }
-  Emit(kLineEnd);
+  Commit(Put(out, kLineEnd));
 }
 
 namespace {
@@ -80,15 +79,15 @@ void TableLabel(std::uint16_t addr) {
 }  // namespace
 
 void DefwOutput(std::int32_t pc, std::uint16_t endarea) {
-  char name[kLabelNameSize];
   for (; pc < endarea; pc += 2) {
     CommentsUpTo(pc + 1);
     TableLabel(Low16(pc));
     MarkLine(Low16(pc), LineKind::words);
     const std::uint16_t pointer =
         static_cast<std::uint16_t>(getbyte(Low16(pc)) + 256 * getbyte(Low16(pc + 1)));
-    LabelName(pointer, name);
-    Emit(kDefwLine, name);
+    char* out = Put(Room(kMaxPiece), kDefwStart);
+    out += LabelName(pointer, out);
+    Commit(Put(out, kLineEnd));
     NoteUsed(pointer);
   }
   // A table of odd length keeps its last byte as a byte: it stands where

@@ -101,14 +101,13 @@ void DeclExtProg() { DeclExtBlock(kCallRefsHeading, gLabelRef, gAddrItems, XrefA
 void DeclExtData() { DeclExtBlock(kDataRefsHeading, gDataRef, gDataItems, XrefDataItem); }
 
 void Z80Asm(std::uint16_t start, std::uint16_t endarea) {
-  char mnemonic[kDisassembleSize];
+  char text[kRenderSize];
   // 32 bits, so that an area ending at FFFFh ends the listing there.
   std::int32_t pc = start;
   while (pc <= endarea) {
     const std::uint16_t addr = static_cast<std::uint16_t>(pc);
-    std::int32_t labelled = -1;
-    const std::uint16_t next = Disassemble(mnemonic, addr, false_, &labelled);
-    const std::int32_t last = pc + static_cast<std::uint16_t>(next - addr) - 1;
+    const InstructionText rendered = RenderInstruction(text, addr, OperandIsName);
+    const std::int32_t last = pc + static_cast<std::uint16_t>(rendered.next - addr) - 1;
     CommentsUpTo(last < endarea ? last : endarea);
     MarkLine(addr, LineKind::label);
     if (FindLabel(addr))
@@ -127,19 +126,19 @@ void Z80Asm(std::uint16_t start, std::uint16_t endarea) {
       break;
     }
     // Bytes the formatter could not name: no assembler takes them.
-    if (IsUnknownRow(InstructionRow(addr)) || JumpWraps(addr)) {
+    if (IsUnknownRow(*rendered.row) || JumpWraps(addr)) {
       MarkLine(addr, LineKind::bytes);
-      DefbLine(pc, last, mnemonic);
+      DefbLine(pc, last, text);
     } else {
+      // One append: the indent, the text and the line end.
       MarkLine(addr, LineKind::code);
-      EmitText(kInstructionIndent);
-      EmitText(mnemonic);
-      EmitText(kLineEnd);
-      if (labelled >= 0) NoteUsed(static_cast<std::uint16_t>(labelled));
+      char* out = Put(Room(kMaxPiece), kInstructionIndent);
+      Commit(Put(Put(out, text, static_cast<std::size_t>(rendered.length)), kLineEnd));
+      if (rendered.label >= 0) NoteUsed(static_cast<std::uint16_t>(rendered.label));
     }
     pc = last + 1;
   }
-  Emit(kAreaEnd);
+  EmitText(kAreaEnd);
 }
 
 namespace {

@@ -427,4 +427,52 @@ TEST_F(Formatter, WalksTheAddressSpace) {
   for (int g = 0; g < kIncludeGroups; ++g) EXPECT_EQ(gIncludeList[g], false_);
 }
 
+// RenderInstruction is Disassemble without the prefix, with the caller's
+// answer for label operands: the same text and length under the same rule,
+// the row InstructionRow gives, and the address it wrote as a name.
+TEST_F(Formatter, RenderInstructionAgreesWithDisassemble) {
+  std::mt19937 random(16);
+  std::vector<unsigned char> bytes(0x10000);
+  for (auto& b : bytes) b = static_cast<unsigned char>(random());
+  Load(0x0000, bytes);
+  for (std::uint16_t a : {0x0000, 0x1234, 0x8000, 0xC000, 0xFFFF}) AddLabel(a);
+  AddData(0x4000, true_);
+  AddData(0x5000, false_);
+  const std::regex name("(^|[^A-Z_])L_([0-9A-F]{4})($|[^0-9A-Z_])");
+  char str[kDisassembleSize];
+  char text[kDisassembleSize];
+  for (unsigned long pos = 0; pos < 0x10000;) {
+    const auto pc = static_cast<std::uint16_t>(pos);
+    const std::uint16_t next = Disassemble(str, pc, false_);
+    const InstructionText r = RenderInstruction(text, pc, ReferencedOperand);
+    ASSERT_EQ(r.next, next);
+    ASSERT_STREQ(text, str);
+    ASSERT_EQ(r.length, int(std::strlen(text)));
+    ASSERT_EQ(r.row, &InstructionRow(pc));
+    std::cmatch m;
+    if (std::regex_search(text, m, name))
+      ASSERT_EQ(r.label, std::stoi(m[2].str(), nullptr, 16)) << text;
+    else
+      ASSERT_EQ(r.label, -1) << text;
+    pos += std::uint16_t(next - pc);
+  }
+  // Every operand a name, or none: only the word operands change.
+  Load(0xC000, {0xC3, 0x00, 0x50, 0x21, 0x34, 0x12, 0x18, 0xFE});
+  const struct {
+    OperandIsLabel isLabel;
+    const char* texts[3];
+  } rules[] = {
+      {[](std::uint16_t) { return true; }, {"JP     L_5000", "LD     HL,L_1234", "JR     L_C006"}},
+      {[](std::uint16_t) { return false; }, {"JP     $5000", "LD     HL,$1234", "JR     L_C006"}},
+  };
+  for (const auto& rule : rules) {
+    std::uint16_t pc = 0xC000;
+    for (const char* expected : rule.texts) {
+      const InstructionText r = RenderInstruction(text, pc, rule.isLabel);
+      EXPECT_STREQ(text, expected);
+      pc = r.next;
+    }
+  }
+}
+
 }  // namespace

@@ -1,14 +1,17 @@
 // The instruction formatter: picks the table row for the bytes at an address
 // and fills the row's template with the instruction's operand.
 //
-// It only reads: the code through getbyte, the reference trees through find.
-// Recording references and include groups is the flow parser's work.
+// It only reads: the code through getbyte, the reference trees through find
+// and the names (or the caller's answer whether an operand is a label).
+// Recording references and include groups is the flow parser's work. The
+// templates are spliced by hand: a generic formatter was most of the cost of
+// a listing.
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "avltree/avltree.h"
-#include "base/textformat.h"
 #include "codeimage/codeimage.h"
 #include "names/names.h"
 #include "refs/refs.h"
@@ -16,9 +19,8 @@
 
 namespace {
 
-constexpr std::size_t kTmpSize = kDisassembleSize;  // one filled template
 // "L_1234", a given name, "$1234", "+127", "-128"
-constexpr std::size_t kOperandSize = kLabelNameSize;
+constexpr int kOperandSize = kLabelNameSize;
 
 std::uint16_t Next(std::uint16_t pc, int n) { return static_cast<std::uint16_t>(pc + n); }
 
@@ -75,101 +77,198 @@ const opcode* SelectRow(std::uint16_t& pc) {
   }
 }
 
-// Copies a text into a buffer of size characters, cutting it if need be.
-void CopyText(char* out, std::size_t size, const char* text) {
-  std::size_t len = std::strlen(text);
-  if (len >= size) len = size - 1;
-  std::memcpy(out, text, len);
-  out[len] = '\0';
+// Writes the displacement d as "+0".."+127" or "-1".."-128".
+char* PutDisplacement(char* out, std::uint8_t b) {
+  int d = static_cast<std::int8_t>(b);
+  *out++ = d < 0 ? '-' : '+';
+  if (d < 0) d = -d;
+  if (d >= 100) *out++ = static_cast<char>('0' + d / 100);
+  if (d >= 10) *out++ = static_cast<char>('0' + d / 10 % 10);
+  *out++ = static_cast<char>('0' + d % 10);
+  return out;
 }
 
-// A 16-bit operand is written as a label when the address is a code
-// reference, a data reference met more than once, or named by the user.
-bool WordIsLabel(std::uint16_t w) {
-  if (HasName(w) || find(gLabelRef, &w, CmpAddrRef2) != nullptr) return true;
-  const auto* d = static_cast<const Data*>(find(gDataRef, &w, CmpDataRef2));
-  return d && d->referenced == true_;
+// What fills a template's placeholders: "%s" takes text, "$%02X" the byte,
+// "L_%04X" the name of the address.
+struct Operand {
+  char text[kOperandSize];
+  int length = 0;
+  unsigned byte = 0;
+  std::uint16_t address = 0;
+};
+
+// Splices the operand into the template; returns the end of the text. The
+// templates are the tables' own; the longest filled text has 19 characters.
+char* Splice(char* out, const char* t, const Operand& op) {
+  for (; *t; ++t) {
+    if (t[0] == 'L' && t[1] == '_' && t[2] == '%') {  // "L_%04X"
+      out += LabelName(op.address, out);
+      t += 5;
+    } else if (t[0] != '%') {
+      *out++ = *t;
+    } else if (t[1] == 's') {
+      std::memcpy(out, op.text, static_cast<std::size_t>(op.length));
+      out += op.length;
+      t += 1;
+    } else {  // "%02X"
+      out = PutHex2(out, op.byte);
+      t += 3;
+    }
+  }
+  return out;
 }
 
-// The operand text of a 16-bit value; labelled is set to it when the text
-// is a label name.
-void WordText(char (&operand)[kOperandSize], std::uint16_t w, std::int32_t& labelled) {
-  if (WordIsLabel(w)) {
-    LabelName(w, operand);
-    labelled = w;
+// Where the one placeholder of a template stands: the text before it, the
+// placeholder itself ("%s", "%02X" or, with the name's "L_", "L_%04X") and
+// the text after it. Found once per template and kept, with the text padded
+// to a fixed size, in a small cache keyed by the template's address: a line
+// is then two fixed-size copies and the operand.
+constexpr std::size_t kPiece = 24;  // longer than any template
+struct Layout {
+  const char* name = nullptr;
+  std::uint8_t before = 0;
+  std::uint8_t hole = 0;
+  std::uint8_t length = 0;
+  char text[2 * kPiece] = {};
+};
+
+// Null for a template too long to pad (there is none in the tables).
+const Layout* LayoutOf(const char* name) {
+  static Layout cache[1024];
+  Layout& l = cache[(reinterpret_cast<std::uintptr_t>(name) >> 3) % 1024];
+  if (l.name == name) return &l;
+  const std::size_t length = std::strlen(name);
+  if (length > kPiece) return nullptr;
+  const char* p = std::strchr(name, '%');
+  std::size_t before = p ? static_cast<std::size_t>(p - name) : length;
+  std::size_t hole = 0;
+  if (p) {
+    hole = p[1] == 's' ? 2 : 4;
+    if (before >= 2 && p[-2] == 'L' && p[-1] == '_') {
+      before -= 2;
+      hole += 2;
+    }
+  }
+  l = Layout{};
+  l.name = name;
+  l.before = static_cast<std::uint8_t>(before);
+  l.hole = static_cast<std::uint8_t>(hole);
+  l.length = static_cast<std::uint8_t>(length);
+  std::memcpy(l.text, name, length);
+  return &l;
+}
+
+// A template with at most one placeholder, filled from op. out has room for
+// kPiece characters behind the filled text (kRenderSize allows for it).
+char* SpliceOne(char* out, const char* name, int args, const Operand& op) {
+  const Layout* l = LayoutOf(name);
+  if (!l) return Splice(out, name, op);
+  char* const start = out;
+  std::memcpy(out, l->text, kPiece);
+  if (!l->hole) return start + l->length;
+  out += l->before;
+  if (args == -1) {
+    out += LabelName(op.address, out);
+  } else if (args == 1) {
+    out = PutHex2(out, op.byte);
   } else {
-    FormatText(operand, sizeof operand, "$%04X", unsigned(w));
+    std::memcpy(out, op.text, static_cast<std::size_t>(op.length));
+    out += op.length;
+  }
+  const std::size_t rest = l->before + l->hole;
+  std::memcpy(out, l->text + rest, kPiece);
+  return out + (l->length - rest);
+}
+
+// A 16-bit operand: its label name or "$" and four digits.
+void WordText(Operand& op, std::uint16_t w, OperandIsLabel isLabel, std::int32_t& label) {
+  if (isLabel(w)) {
+    op.length = LabelName(w, op.text);
+    label = w;
+  } else {
+    op.text[0] = '$';
+    op.length = static_cast<int>(PutHex4(op.text + 1, w) - op.text);
   }
 }
 
-// A relative target: the template holds "L_%04X", which becomes the
-// target's label name.
-void RelativeText(char (&tmpstr)[kTmpSize], const char* name, std::uint16_t target) {
-  const char* hole = std::strstr(name, "L_%04X");
-  const std::size_t head = static_cast<std::size_t>(hole - name);
-  std::memcpy(tmpstr, name, head);
-  const int len = LabelName(target, tmpstr + head);
-  CopyText(tmpstr + head + len, kTmpSize - head - len, hole + 6);
+void DisplacementText(Operand& op, std::uint8_t b) {
+  op.length = static_cast<int>(PutDisplacement(op.text, b) - op.text);
 }
 
-// An index displacement, signed: "+0", "+127", "-128".
-void DisplacementText(char (&operand)[kOperandSize], std::uint8_t b) {
-  FormatText(operand, sizeof operand, "%+d", int(static_cast<std::int8_t>(b)));
-}
-
-// Fills row's template from the operand bytes at pc; returns the address
-// behind them.
-std::uint16_t Fill(char (&tmpstr)[kTmpSize], const opcode& row, std::uint16_t pc,
-                   std::int32_t& labelled) {
-  char operand[kOperandSize];
+// Fills row's template from the operand bytes at pc into out; returns the
+// address behind them.
+std::uint16_t Fill(char*& out, const opcode& row, std::uint16_t pc, OperandIsLabel isLabel,
+                   std::int32_t& label) {
+  Operand op;
   auto byte = [pc](int i) { return getbyte(Next(pc, i)); };
+  std::uint16_t next = pc;
   switch (row.args) {
     case 1:
-      FormatText(tmpstr, sizeof tmpstr, row.name, unsigned(byte(0)));
-      return Next(pc, 1);
+      op.byte = byte(0);
+      next = Next(pc, 1);
+      break;
     case 2:
-      WordText(operand, static_cast<std::uint16_t>(byte(0) | byte(1) << 8), labelled);
-      FormatText(tmpstr, sizeof tmpstr, row.name, operand);
-      return Next(pc, 2);
-    case -1: {  // relative to the next instruction
-      const std::uint16_t target = Next(pc, 1 + static_cast<std::int8_t>(byte(0)));
-      RelativeText(tmpstr, row.name, target);
-      labelled = target;
-      return Next(pc, 1);
-    }
+      WordText(op, static_cast<std::uint16_t>(byte(0) | byte(1) << 8), isLabel, label);
+      next = Next(pc, 2);
+      break;
+    case -1:  // relative to the next instruction
+      op.address = Next(pc, 1 + static_cast<std::int8_t>(byte(0)));
+      label = op.address;
+      next = Next(pc, 1);
+      break;
     case -2:  // displacement, then the row byte already used
-      DisplacementText(operand, byte(0));
-      FormatText(tmpstr, sizeof tmpstr, row.name, operand);
-      return Next(pc, 2);
+      DisplacementText(op, byte(0));
+      next = Next(pc, 2);
+      break;
     case -3:
-      DisplacementText(operand, byte(0));
-      FormatText(tmpstr, sizeof tmpstr, row.name, operand, unsigned(byte(1)));
-      return Next(pc, 2);
+      DisplacementText(op, byte(0));
+      op.byte = byte(1);
+      next = Next(pc, 2);
+      break;
     case -4:
-      DisplacementText(operand, byte(0));
-      FormatText(tmpstr, sizeof tmpstr, row.name, operand);
-      return Next(pc, 1);
+      DisplacementText(op, byte(0));
+      next = Next(pc, 1);
+      break;
     default:  // 0: the text is complete
-      CopyText(tmpstr, sizeof tmpstr, row.name);
-      return pc;
+      break;
   }
+  // Only -3 has two placeholders.
+  out = row.args == -3 ? Splice(out, row.name, op) : SpliceOne(out, row.name, row.args, op);
+  return next;
 }
 
 }  // namespace
 
 const opcode& InstructionRow(std::uint16_t pc) { return *SelectRow(pc); }
 
+bool ReferencedOperand(std::uint16_t w) {
+  if (HasName(w) || find(gLabelRef, &w, CmpAddrRef2) != nullptr) return true;
+  const auto* d = static_cast<const Data*>(find(gDataRef, &w, CmpDataRef2));
+  return d && d->referenced == true_;
+}
+
+InstructionText RenderInstruction(char* str, std::uint16_t pc, OperandIsLabel isLabel) {
+  InstructionText text;
+  text.row = SelectRow(pc);
+  char* out = str;
+  text.next = Fill(out, *text.row, pc, isLabel, text.label);
+  *out = '\0';
+  text.length = static_cast<int>(out - str);
+  return text;
+}
+
 std::uint16_t Disassemble(char* str, std::uint16_t pc, truefalse dispaddr, std::int32_t* labelled) {
-  const std::uint16_t start = pc;
-  const opcode* row = SelectRow(pc);
-  char tmpstr[kTmpSize];
-  std::int32_t label = -1;
-  pc = Fill(tmpstr, *row, pc, label);
-  if (labelled) *labelled = label;
-  int n = 0;
-  if (dispaddr == true_) n = FormatText(str, kDisassembleSize, "%04X\t", unsigned(start));
-  CopyText(str + n, kDisassembleSize - n, tmpstr);
-  return pc;
+  // Rendered aside: the renderer may write past the text, into room that
+  // str does not have.
+  char text[kRenderSize];
+  const InstructionText r = RenderInstruction(text, pc, ReferencedOperand);
+  if (labelled) *labelled = r.label;
+  if (dispaddr == true_) {
+    str = PutHex4(str, pc);
+    *str++ = '\t';
+  }
+  std::memcpy(str, text, static_cast<std::size_t>(r.length) + 1);
+  return r.next;
 }
 
 InstructionRef ReferenceOf(std::uint16_t pc) {

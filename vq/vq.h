@@ -109,4 +109,25 @@ InstructionRef ReferenceOf(std::uint16_t pc);
 // The table row Disassemble renders for the instruction at pc.
 const opcode& InstructionRow(std::uint16_t pc);
 
+// Whether a 16-bit operand is written as a label name.
+using OperandIsLabel = bool (*)(std::uint16_t w);
+// Disassemble's rule: a name, a code reference, or a referenced data
+// reference.
+bool ReferencedOperand(std::uint16_t w);
+
+// One rendered instruction.
+struct InstructionText {
+  std::uint16_t next = 0;     // address of the next instruction, modulo 65536
+  int length = 0;             // characters written, the terminator not counted
+  const opcode* row = nullptr;
+  std::int32_t label = -1;    // the address written as a label name, or -1
+};
+// Room that RenderInstruction needs at str: the text, and behind it space
+// that it may scribble on while it splices (it copies in fixed-size pieces).
+constexpr int kRenderSize = 128;
+// Disassemble without the address prefix, for writers that keep their own
+// buffers: renders the instruction at pc into str (kRenderSize characters),
+// deciding label operands by isLabel.
+InstructionText RenderInstruction(char* str, std::uint16_t pc, OperandIsLabel isLabel);
+
 #endif
