@@ -32,8 +32,11 @@ const char kDescribeProgram[] = "P)arse from %04Xh.";
 const char kDescribeJpTable[] = "P)arse of the JP vector table at %04Xh.";
 const char kDescribeTable[] = "P)arse of the address table %04Xh-%04Xh.";
 const char kDataWarning[] = "Warning: parsing code inside data area!\n";
-const char kRunFirstOnLine[] = "\n[%04Xh-%04Xh]";
-const char kRunOnLine[] = "\t[%04Xh-%04Xh]";
+// A run is shown as "[%04Xh-%04Xh]", after a line feed when it opens a line
+// of the listing and after a tab otherwise; put together by hand, since a
+// pass can show thousands.
+constexpr char kRunOpensLine = '\n';
+constexpr char kRunOnLine = '\t';
 const char kRunTrace[] = "<%04Xh-%04Xh>\t";
 
 constexpr int kRunsPerLine = 4;
@@ -213,7 +216,16 @@ void VQpass1() {
 }
 
 void DispParsedArea(std::uint16_t start, std::uint16_t end) {
-  std::printf(gRunsShown % kRunsPerLine == 0 ? kRunFirstOnLine : kRunOnLine, static_cast<unsigned>(start),
-              static_cast<unsigned>(end));
+  char line[16];
+  char* out = line;
+  *out++ = gRunsShown % kRunsPerLine == 0 ? kRunOpensLine : kRunOnLine;
+  *out++ = '[';
+  out = PutHex4(out, start);
+  *out++ = 'h';
+  *out++ = '-';
+  out = PutHex4(out, end);
+  *out++ = 'h';
+  *out++ = ']';
+  std::fwrite(line, 1, static_cast<std::size_t>(out - line), stdout);
   gRunsShown = static_cast<std::int16_t>(gRunsShown + 1);
 }

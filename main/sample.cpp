@@ -14,14 +14,15 @@ namespace {
 const char kAskSampleAddress[] = "\nEnter VQ address to evaluate (hex): ";
 const char kPressEscToStop[] = "Press <ESC> to stop\n";
 const char kSampleOutOfRange[] = "VQ address out of program range.\n";
-const char kDumpAddress[] = "%04X ";
-const char kDumpByte[] = "%02X ";
 
 constexpr int kEsc = 27;
 constexpr int kLinesPerPage = 16;
 constexpr int kDumpRows = 8;
 constexpr int kDumpColumns = 16;
 constexpr std::uint16_t kDumpPage = kDumpRows * kDumpColumns;
+// One row: "%04X ", then "%02X " for every byte, the text column and a
+// line feed.
+constexpr int kDumpRowSize = 5 + 3 * kDumpColumns + kDumpColumns + 1;
 
 void Say(const char* text) { std::fputs(text, stdout); }
 
@@ -38,19 +39,26 @@ std::uint16_t SamplePage(std::uint16_t pc) {
 // The text column shows 20h to 7Fh as themselves, everything else as a dot.
 int DumpChar(std::uint8_t b) { return b >= 0x20 && b <= 0x7F ? b : '.'; }
 
+// A page is put together by hand and written at once: F shows one for
+// every match, and printf per byte was most of its cost.
 void DumpPage(std::uint16_t pc) {
-  std::printf("\n");
+  char page[1 + kDumpRows * kDumpRowSize];
+  char* out = page;
+  *out++ = '\n';
   for (int rows = 0; rows < kDumpRows; ++rows) {
     std::uint16_t b = static_cast<std::uint16_t>(pc + kDumpColumns * rows);
-    std::printf(kDumpAddress, static_cast<unsigned>(b));
+    out = PutHex4(out, b);
+    *out++ = ' ';
     for (int columns = 0; columns < kDumpColumns; ++columns) {
-      std::printf(kDumpByte, static_cast<unsigned>(getbyte(static_cast<std::uint16_t>(b + columns))));
+      out = PutHex2(out, getbyte(static_cast<std::uint16_t>(b + columns)));
+      *out++ = ' ';
     }
     for (int columns = 0; columns < kDumpColumns; ++columns) {
-      std::putchar(DumpChar(getbyte(static_cast<std::uint16_t>(b + columns))));
+      *out++ = static_cast<char>(DumpChar(getbyte(static_cast<std::uint16_t>(b + columns))));
     }
-    std::printf("\n");
+    *out++ = '\n';
   }
+  std::fwrite(page, 1, static_cast<std::size_t>(out - page), stdout);
 }
 
 }  // namespace

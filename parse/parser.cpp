@@ -2,6 +2,7 @@
 // data operands and the system-call groups on the way.
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
 #include "codeimage/codeimage.h"
@@ -11,8 +12,20 @@
 
 namespace {
 
-const char kUnknownInstruction[] = "\nError: Unknown instruction at %04X\n";
-const char kUndocumentedInstruction[] = "\nWarning: Undocumented instruction at %04X\n";
+// "\nError: Unknown instruction at %04X\n" and "\nWarning: Undocumented
+// instruction at %04X\n", put together by hand: a run over undocumented
+// code writes thousands of them.
+const char kUnknownInstruction[] = "\nError: Unknown instruction at ";
+const char kUndocumentedInstruction[] = "\nWarning: Undocumented instruction at ";
+
+template <std::size_t N>
+void SayAddressLine(const char (&text)[N], std::int32_t addr) {
+  char line[N + 8];
+  std::memcpy(line, text, N - 1);
+  char* end = PutHex4(line + N - 1, Low16(addr));
+  *end++ = '\n';
+  std::fwrite(line, 1, static_cast<std::size_t>(end - line), stdout);
+}
 
 // The run goes on (no value) or ends at the address it holds.
 using Outcome = std::optional<std::uint16_t>;
@@ -41,7 +54,7 @@ void PushAndStore(std::uint16_t target) {
 }
 
 Outcome Unknown(std::int32_t start) {
-  std::printf(kUnknownInstruction, static_cast<unsigned>(Low16(start)));
+  SayAddressLine(kUnknownInstruction, start);
   return Low16(start);
 }
 
@@ -103,7 +116,7 @@ Outcome EdInstruction(std::uint8_t e, std::int32_t& pc) {
 
 void WarnIfUndocumented(std::int8_t flags, std::int32_t start) {
   if (flags & kLookupUndocumented) {
-    std::printf(kUndocumentedInstruction, static_cast<unsigned>(Low16(start)));
+    SayAddressLine(kUndocumentedInstruction, start);
   }
 }
 
