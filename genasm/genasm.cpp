@@ -162,6 +162,11 @@ void WriteSource() {
 void GenerateSource(SourceText& out) {
   out.text.clear();
   out.marks.clear();
+  // About what a listing takes for each byte of code, so that the text
+  // seldom moves while it grows.
+  const std::size_t code = Codesize > 0 ? static_cast<std::size_t>(Codesize) : 0;
+  out.text.reserve(code * 10 + 4096);
+  out.marks.reserve(code / 2 + 64);
   gCapture = &out;
   WriteSource();
   gCapture = nullptr;

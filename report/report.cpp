@@ -6,6 +6,7 @@
 #include <bitset>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -160,10 +161,11 @@ char* EscapeInto(char* out, const char* text, std::size_t len) {
   return out;
 }
 
-// The page as it grows: a buffer written through a cursor, grown rarely.
+// The page as it grows: a buffer written through a cursor, grown rarely,
+// and never filled before it is written.
 class Page {
  public:
-  explicit Page(std::size_t expected) { buf_.resize(expected); }
+  explicit Page(std::size_t expected) : buf_(new char[expected]), size_(expected) {}
   template <std::size_t N>
   void Put(const char (&literal)[N]) {
     Put(literal, N - 1);
@@ -188,19 +190,24 @@ class Page {
   }
   void Escaped(const char* text, std::size_t len) {
     char* out = Room(len * kLongestEscape);
-    len_ = static_cast<std::size_t>(EscapeInto(out, text, len) - buf_.data());
+    len_ = static_cast<std::size_t>(EscapeInto(out, text, len) - buf_.get());
   }
-  std::string Take() {
-    buf_.resize(len_);
-    return std::move(buf_);
-  }
+  const char* data() const { return buf_.get(); }
+  std::size_t size() const { return len_; }
 
  private:
   char* Room(std::size_t n) {
-    if (len_ + n > buf_.size()) buf_.resize(std::max(buf_.size() * 2, len_ + n));
-    return &buf_[len_];
+    if (len_ + n > size_) {
+      const std::size_t grown = std::max(size_ * 2, len_ + n);
+      std::unique_ptr<char[]> bigger(new char[grown]);
+      std::memcpy(bigger.get(), buf_.get(), len_);
+      buf_ = std::move(bigger);
+      size_ = grown;
+    }
+    return buf_.get() + len_;
   }
-  std::string buf_;
+  std::unique_ptr<char[]> buf_;
+  std::size_t size_;
   std::size_t len_ = 0;
 };
 
@@ -215,6 +222,7 @@ struct Line {
 
 std::vector<Line> SplitLines(const SourceText& src) {
   std::vector<Line> lines;
+  lines.reserve(src.marks.size() + 64);
   const char* text = src.text.data();
   const std::size_t size = src.text.size();
   std::size_t mark = 0;
@@ -586,15 +594,6 @@ void WriteMap(std::string& out, const Anchors& anchors) {
   out += ".</p>\r\n";
 }
 
-// Writes page to out.html through a temporary file beside it, renamed
-// into place only when every byte is on disk.
-bool WriteSafely(const std::string& page) {
-  SafeFile out(kReportName);
-  if (!out.Open()) return false;
-  std::fwrite(page.data(), 1, page.size(), out.Stream());
-  return out.Commit();
-}
-
 }  // namespace
 
 int MapBytesPerCell(std::int32_t size) {
@@ -610,7 +609,10 @@ void AppendEscaped(std::string& out, std::string_view text) {
   out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
-std::string ReportHtml() {
+namespace {
+
+// The page of the current analysis, built in page.
+void BuildPage(std::unique_ptr<Page>& page) {
   SourceText src;
   GenerateSource(src);
   gGivenNames.clear();
@@ -633,14 +635,30 @@ std::string ReportHtml() {
   WriteMap(head, anchors);
   head += "</section>\r\n";
 
-  Page page(head.size() + src.text.size() * 2 + lines.size() * 16);
-  page.Put(head);
-  ListingWriter(src, anchors, page).Write(lines);
-  page.Put(kPageEnd);
+  page.reset(new Page(head.size() + src.text.size() * 2 + lines.size() * 16));
+  page->Put(head);
+  ListingWriter(src, anchors, *page).Write(lines);
+  page->Put(kPageEnd);
   gGivenNames.clear();
-  return page.Take();
+}
+
+}  // namespace
+
+std::string ReportHtml() {
+  std::unique_ptr<Page> page;
+  BuildPage(page);
+  return std::string(page->data(), page->size());
 }
 
 void GenHtmlReport() {
-  std::fputs(WriteSafely(ReportHtml()) ? kMsgWritten : kMsgCannotWrite, stdout);
+  std::unique_ptr<Page> page;
+  BuildPage(page);
+  // Written beside out.html and renamed over it once every byte is on disk.
+  SafeFile out(kReportName);
+  bool written = out.Open();
+  if (written) {
+    std::fwrite(page->data(), 1, page->size(), out.Stream());
+    written = out.Commit();
+  }
+  std::fputs(written ? kMsgWritten : kMsgCannotWrite, stdout);
 }
