@@ -50,6 +50,24 @@ bool textEnded = false;    // EOF or 1Ah has been met; nothing more is read
 int pushedBack = kNoChar;  // the one character of push-back
 bool identCut = false;     // the current word was longer than ident holds
 
+// The stream is read a block at a time into a buffer of the lexer's own
+// (the lexer is its only reader from ResetLexer on), so that a character
+// costs a few instructions rather than a stream call.
+unsigned char gBlock[4096];
+std::size_t gBlockPos = 0;
+std::size_t gBlockLen = 0;
+
+int Refill() {
+  if (textEnded || !collect) return EOF;
+  gBlockPos = 0;
+  gBlockLen = std::fread(gBlock, 1, sizeof gBlock, collect);
+  if (gBlockLen == 0) {
+    textEnded = true;
+    return EOF;
+  }
+  return -3;  // read on
+}
+
 // ReadCollectChar, inline for the loops of the lexer, which read every
 // character of the file through it.
 inline int NextChar() {
@@ -58,11 +76,11 @@ inline int NextChar() {
     pushedBack = kNoChar;
     return c;
   }
-  if (textEnded || !collect) return EOF;
-  // The reader is the stream's only user: no locking per character.
-  int c = getc_unlocked(collect);
-  if (c == EOF || c == kEndOfText) {
+  if (gBlockPos == gBlockLen && Refill() == EOF) return EOF;
+  const int c = gBlock[gBlockPos++];
+  if (c == kEndOfText) {
     textEnded = true;
+    gBlockPos = gBlockLen = 0;
     return EOF;
   }
   return c;
@@ -77,7 +95,6 @@ bool IsWhiteSpace(int c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
 bool IsControl(int c) { return (c >= 0x00 && c <= 0x1F) || c == 0x7F; }
 bool IsLetter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsDigit(int c) { return c >= '0' && c <= '9'; }
-bool IsHexDigit(int c) { return IsDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
 int ToUpper(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 
 // The position of each character in separators, or -1, looked up rather
@@ -86,10 +103,14 @@ int ToUpper(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 struct SeparatorTable {
   std::int8_t index[256];
   bool endsWord[256];
+  char nameChar[256];      // what a name takes for the character, or 0
+  std::int8_t hexValue[256];  // the value of a hex digit, or -1
   SeparatorTable() {
     for (int c = 0; c < 256; ++c) {
       index[c] = -1;
       endsWord[c] = IsControl(c);
+      nameChar[c] = IsLetter(c) || IsDigit(c) ? static_cast<char>(ToUpper(c)) : c == '_' ? '_' : '\0';
+      hexValue[c] = static_cast<std::int8_t>(HexDigitValue(c));
     }
     for (int i = 0; i < kSeparatorCount; ++i) {
       const unsigned char c = static_cast<unsigned char>(separators[i]);
@@ -132,10 +153,9 @@ void ReadName(int& len) {
       PushBack(c);
       return;
     }
-    if (IsLetter(c) || IsDigit(c)) {
-      Append(len, ToUpper(c));
-    } else if (c == '_') {
-      Append(len, c);
+    const char n = c >= 0 && c <= 0xFF ? kSeparatorIndex.nameChar[c] : '\0';
+    if (n) {
+      Append(len, n);
     } else {
       sym = symbols::nil;
       return;
@@ -161,9 +181,8 @@ std::int32_t HexValue(const char* digits, int size) {
   if (size > kMaxHexDigits) return -1;
   std::uint32_t value = 0;
   for (int i = 0; i < size; ++i) {
-    int c = static_cast<unsigned char>(digits[i]);
-    if (!IsHexDigit(c)) return -1;
-    int d = IsDigit(c) ? c - '0' : ToUpper(c) - 'A' + 10;
+    const int d = kSeparatorIndex.hexValue[static_cast<unsigned char>(digits[i])];
+    if (d < 0) return -1;
     value = value << 4 | static_cast<std::uint32_t>(d);
   }
   return static_cast<std::int32_t>(value);
@@ -194,6 +213,7 @@ std::int32_t DecValue(const char* digits, int size) {
 
 void ResetLexer() {
   textEnded = false;
+  gBlockPos = gBlockLen = 0;
   pushedBack = kNoChar;
   identCut = false;
   ident[0] = '\0';
