@@ -439,8 +439,9 @@ void GetIncludeFiles() {
   if (!SkipToSection()) return;
   for (int i = kFirstWrittenGroup; i <= kLastWrittenGroup; ++i) {
     if (GetSym() == symbols::rcurly) return;
+    // Here the end of the text is one more token that is not a number.
     if (!IsNumber(sym)) {
-      Report(kMsgUnknownParameter);
+      std::printf("%s", kMsgUnknownParameter);
       return;
     }
     gIncludeList[i] = GetConstant() == 1 ? true_ : false_;

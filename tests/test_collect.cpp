@@ -578,9 +578,22 @@ const std::vector<RawCase> kRawCases = {
      "Reading collect file...\nFilename: APP.BIN\nReading local areas...\nReading extern areas...\n"
      "Reading local label references...\nReading extern label references...\n"
      "Reading local data references...\nReading extern data references...\n"
-     "Reading Include file references...\nUnexpected end of collect file.\n",
+     "Reading Include file references...\nUnknown parameter.\n",
      "code APP.BIN org C000 end C02F\nlocal C000-C02F void\nextern \nlabels \ndata \ninclude 1 "
      "2\n"},
+    {"1Ah after the include values", "{APP.BIN}{($C000 $C02F void)}{}{}{}{}{}{1 0 1\x1A 1 1}",
+     "Reading collect file...\nFilename: APP.BIN\nReading local areas...\nReading extern areas...\n"
+     "Reading local label references...\nReading extern label references...\n"
+     "Reading local data references...\nReading extern data references...\n"
+     "Reading Include file references...\nUnknown parameter.\n",
+     "code APP.BIN org C000 end C02F\nlocal C000-C02F void\nextern \nlabels \ndata \ninclude 1 "
+     "3\n"},
+    {"text ends before the include section", "{APP.BIN}{($C000 $C02F void)}{}{}{}{}{}",
+     "Reading collect file...\nFilename: APP.BIN\nReading local areas...\nReading extern areas...\n"
+     "Reading local label references...\nReading extern label references...\n"
+     "Reading local data references...\nReading extern data references...\n"
+     "Reading Include file references...\nUnexpected end of collect file.\n",
+     "code APP.BIN org C000 end C02F\nlocal C000-C02F void\nextern \nlabels \ndata \ninclude \n"},
     {"twenty include values and no brace",
      "{APP.BIN}{($C000 $C02F void)}{}{}{}{}{}{1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 1",
      "Reading collect file...\nFilename: APP.BIN\nReading local areas...\nReading extern areas...\n"

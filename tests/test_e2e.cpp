@@ -161,3 +161,33 @@ TEST(Startup, ACollectFileWhoseCodeFileIsGoneEndsWithStatus255) {
 }
 
 }  // namespace
+
+namespace {
+
+// In the include section a token that is not a number ends the section with
+// "Unknown parameter.", and so does the end of the text there (the file's
+// end or 1Ah); the flags read before it stay and the program goes on.
+TEST(Restore, IncludeSectionEndsAtATokenThatIsNotANumber) {
+  const std::string head =
+      "; File:\r\n{code.bin}\r\n\r\n; Local Areas:\r\n{\r\n($C000, $C00F void)\r\n}\r\n\r\n"
+      "; External Areas:\r\n{\r\n($0000, $BFFF void), ($C010, $FFFF void)\r\n}\r\n\r\n"
+      "{\r\n}\r\n{\r\n}\r\n{\r\n}\r\n{\r\n}\r\n\r\n; Include files referenced in code:\r\n{\r\n"
+      "\t1 ; 'stdio.def'\r\n";
+  const std::string restored = "Reading Include file references...\nUnknown parameter.\n";
+  for (const std::string& tail : {std::string("\tx ; 'fileio.def'\r\n}\r\n"), std::string(""),
+                                  std::string("\x1A\t1 ; 'fileio.def'\r\n}\r\n")}) {
+    SCOPED_TRACE(tail);
+    TempDir dir;
+    WriteCode(dir, 0x10);
+    WriteFile(dir.file("collect"), head + tail);
+    RunResult r = RunCorvane(dir.path(), "G\nQ\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find(restored + kResolved0 + kMenu), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Unexpected end of collect file."), std::string::npos) << r.out;
+    // The group read before the end is still written.
+    const std::string source = ReadFile(dir.file("out.asm"));
+    EXPECT_NE(source.find("\tINCLUDE \"#stdio_def\"\r\n\r\n"), std::string::npos) << source;
+  }
+}
+
+}  // namespace
