@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "base/base.h"
+
 namespace {
 
 constexpr std::uint64_t kTooLarge = 0x100000000ULL;
@@ -187,13 +189,6 @@ void SkipRestOfLine() {
   }
 }
 
-int HexDigit(int c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // --- Keys at a terminal ---------------------------------------------------------------
 
 // One byte from the terminal; -1 when it gives no more input.
@@ -339,25 +334,45 @@ bool AskYes(const char* question) {
   return c == 'Y' || c == 'y';
 }
 
-std::optional<std::uint64_t> ReadHex() {
-  SkipSpace();
-  std::uint64_t value = 0;
-  bool any = false;
-  if (PeekChar() == '0') {  // an optional 0x prefix, as scanf's %x allows
-    ++gPos;
-    any = true;
-    int x = PeekChar();
-    if (x == 'x' || x == 'X') ++gPos;
+std::optional<std::uint64_t> HexNumber(std::string_view text) {
+  std::size_t first = 0;
+  std::size_t last = text.size();
+  while (first < last && IsSpace(static_cast<unsigned char>(text[first]))) ++first;
+  while (last > first && IsSpace(static_cast<unsigned char>(text[last - 1]))) --last;
+  std::string_view digits = text.substr(first, last - first);
+  if (!digits.empty() && digits.front() == '$') {
+    digits.remove_prefix(1);
+  } else if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+    digits.remove_prefix(2);
+  } else if (!digits.empty() && (digits.back() == 'h' || digits.back() == 'H')) {
+    digits.remove_suffix(1);
   }
-  for (int d = HexDigit(PeekChar()); d >= 0; d = HexDigit(PeekChar())) {
-    ++gPos;
-    any = true;
+  if (digits.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : digits) {
+    const int d = HexDigitValue(static_cast<unsigned char>(c));
+    if (d < 0) return std::nullopt;
     value = value * 16 + static_cast<std::uint64_t>(d);
     if (value >= kTooLarge) value = kTooLarge;
   }
-  SkipRestOfLine();
-  if (!any) return std::nullopt;
   return value;
+}
+
+// The whole rest of the line is the reply; it ends where SkipRestOfLine
+// would stop.
+std::optional<std::uint64_t> ReadHex() {
+  SkipSpace();
+  std::string line;
+  bool cut = false;
+  for (int c = NextChar(); c >= 0 && c != '\n' && c != '\r'; c = NextChar()) {
+    if (line.size() < kMaxWord) {
+      line.push_back(static_cast<char>(c));
+    } else {
+      cut = true;
+    }
+  }
+  if (cut) return std::nullopt;
+  return HexNumber(line);
 }
 
 std::string ReadWord() {

@@ -5,9 +5,10 @@
 // terminal a key is read raw (no echo, no Enter) and the terminal is put back
 // as it was right after; a key that sends an escape sequence (an arrow, Page
 // Up, Alt plus a key) is read whole as one key. From a pipe or a file a key
-// is the next character that is not CR or LF. A formatted reply skips
-// leading white space, reads its token and then consumes the rest of its
-// line; CR, LF and CR LF each end a line.
+// is the next character that is not CR or LF. A reply skips leading white
+// space (blank lines too) and consumes the rest of its line: a number reply
+// is that whole rest of the line, a word reply its first word. CR, LF and
+// CR LF each end a line.
 //
 // When standard input ends, every read throws EndOfInput; main catches it
 // and shuts down exactly as after Q.
@@ -24,6 +25,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 struct EndOfInput {};
 
@@ -65,10 +67,16 @@ bool InputIsTerminal();
 // left to keep the program going.
 bool AskYes(const char* question);
 
-// A hexadecimal reply ("%lx"/"%hx"): digits 0-9, a-f, A-F, with an optional
-// 0x prefix. Returns nullopt when the reply does not begin with a hex digit.
+// A hexadecimal number as people write it: digits 0-9, a-f, A-F, bare
+// (C000) or in one of the common spellings $C000, C000h, C000H, 0xC000,
+// 0XC000, with blanks (white space) around it. nullopt for any other text.
 // Values too large for 32 bits are returned as 0x100000000 so that callers
 // can tell them from every real address.
+std::optional<std::uint64_t> HexNumber(std::string_view text);
+
+// A hexadecimal reply: the rest of the line after any leading white space
+// (blank lines included), read as HexNumber reads it. nullopt when it is
+// not one number (a line of more than 4096 characters never is).
 std::optional<std::uint64_t> ReadHex();
 
 // One word ("%s"): the characters up to the first white space.

@@ -8,18 +8,14 @@
 #include "console/console.h"
 #include "codeimage/codeimage.h"
 
-namespace {
-
-const char kNotHex[] = "Not a hexadecimal number.\n";
-
-}  // namespace
+const char kNotHexNumber[] = "Not a hexadecimal number.\n";
 
 const char kAddressNot16Bit[] = "Address out of range (0000h-FFFFh).\n";
 
 std::optional<std::int64_t> ReadAddressReply() {
   std::optional<std::uint64_t> reply = ReadHex();
   if (!reply) {
-    std::fputs(kNotHex, stdout);
+    std::fputs(kNotHexNumber, stdout);
     return std::nullopt;
   }
   return static_cast<std::int64_t>(*reply);

@@ -35,4 +35,7 @@ bool InsideCode(std::int64_t addr);
 // The line for a reply above FFFFh where a 16-bit address is asked for.
 extern const char kAddressNot16Bit[];
 
+// The line for a reply that is not a hexadecimal number.
+extern const char kNotHexNumber[];
+
 #endif

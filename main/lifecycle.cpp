@@ -7,21 +7,36 @@
 #include "avltree/avltree.h"
 #include "codeimage/codeimage.h"
 #include "console/console.h"
+#include "main/commands.h"
 #include "names/names.h"
 #include "refs/refs.h"
 #include "vq/vq.h"
 
-void InitVQ() {
-  for (;;) {
-    std::printf("Origin of code (hex): ");
-    std::optional<std::uint64_t> reply = ReadHex();
-    if (reply && *reply > 0xFFFF) {
-      std::printf("Origin out of range: it must lie from 0000h to FFFFh.\n");
-      continue;
-    }
-    if (reply) Org = static_cast<std::int32_t>(*reply);
-    break;
+std::optional<std::int32_t> OriginOf(std::optional<std::uint64_t> number, std::FILE* out) {
+  if (!number) {
+    std::fputs(kNotHexNumber, out);
+    return std::nullopt;
   }
+  if (*number > 0xFFFF) {
+    std::fputs("Origin out of range: it must lie from 0000h to FFFFh.\n", out);
+    return std::nullopt;
+  }
+  return static_cast<std::int32_t>(*number);
+}
+
+void InitVQ() {
+  // The origin cannot be changed later, so a reply that is not a number is
+  // refused and asked again instead of being taken for 0.
+  std::optional<std::int32_t> origin;
+  while (!origin) {
+    std::printf("Origin of code (hex): ");
+    origin = OriginOf(ReadHex(), stdout);
+  }
+  InitVQAt(*origin);
+}
+
+void InitVQAt(std::int32_t origin) {
+  Org = origin;
   SetCodeBounds(Org);
   InsertArea(&gAreas, Org, gEndOfCode, vacuum);
   if (Org > 0) InsertArea(&gExtern, 0, Org - 1, vacuum);

@@ -3,11 +3,24 @@
 #ifndef CORVANE_MAIN_LIFECYCLE_H
 #define CORVANE_MAIN_LIFECYCLE_H
 
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+
 #include "areas/areas.h"
 
-// Asks for the origin of the open code file, sets the code bounds and lays
-// one void local area over the code and void external areas around it.
+// Asks for the origin of the open code file until the reply is one, then
+// lays out the analysis as InitVQAt does.
 void InitVQ();
+
+// Sets the code bounds of the open code file for the origin and lays one
+// void local area over the code and void external areas around it.
+void InitVQAt(std::int32_t origin);
+
+// The origin a number gives (see HexNumber and ReadHex), or nullopt after
+// printing on out the line that refuses it: "Not a hexadecimal number." or
+// the range line for a number above FFFFh.
+std::optional<std::int32_t> OriginOf(std::optional<std::uint64_t> number, std::FILE* out);
 
 // Releases the parse stack, both area lists, both reference trees and the
 // names and comments, and clears the include-group flags, leaving an empty

@@ -97,7 +97,7 @@ class Sandbox {
   void OwnExample() { Own(kCode, ReadFile(ExamplePath(kCode))); }  // the bundled code file
   RunResult Run(const std::string& input) const { return RunCorvane(work_, input, kTimeout); }
 
-  // Nothing but the program's three files and the test's own files in the
+  // Nothing but the program's own files and the test's own files in the
   // working directory, nothing new beside it.
   ::testing::AssertionResult Clean() const {
     std::set<std::string> outer = Entries(outer_.path());
@@ -107,7 +107,7 @@ class Sandbox {
       return ::testing::AssertionFailure() << "written beside the working directory:" << list;
     }
     for (const auto& n : Entries(work_)) {
-      if (n == "out.asm" || n == "collect" || n == "log.txt" || own_.count(n)) continue;
+      if (n == "out.asm" || n == "out.html" || n == "collect" || n == "log.txt" || own_.count(n)) continue;
       return ::testing::AssertionFailure() << "unexpected file in the working directory: '" << n << "'";
     }
     return ::testing::AssertionSuccess();
@@ -203,7 +203,8 @@ class StreamMaker {
   std::string Reply() {
     static const char* const kOdd[] = {"C0DB",      "C0DC", "BFFF", "0",    "FFFF",   "10000",
                                        "c0bc",      "C090", "C097", "C0C0", "0xC003", "FFFFFFFF",
-                                       "100000000", "xyz",  "-1",   "",     " C0D5",  "C0D6 junk"};
+                                       "100000000", "xyz",  "-1",   "",     " C0D5",  "C0D6 junk",
+                                       "$C0BC",     "C090h", "0XC097", " $c0c0 "};
     std::string r;
     switch (rng_() % 4) {
       case 0:
@@ -428,16 +429,21 @@ TEST(BadInput, StartupRefusals) {
 
 // ------------------------------------------------------------ replies that are not numbers
 
-TEST(BadInput, OriginThatIsNotANumberGivesZero) {
+// The origin cannot be changed later: a reply that is not a number is
+// refused and the prompt comes again, as often as it takes.
+TEST(BadInput, OriginThatIsNotANumberIsAskedAgain) {
+  const std::string ask = "Origin of code (hex): ";
   for (const std::string& reply :
-       std::vector<std::string>{"xyz", "-", "\xFF", std::string("\0", 1), kEsc, "G00"}) {
+       std::vector<std::string>{"xyz", "-", "\xFF", std::string("\0", 1), kEsc, "G00", "$", "0x", "h",
+                                "C000hh", "$0xC000", "0xC000h", "12zz", "C0 00h"}) {
     SCOPED_TRACE(Printable(reply));
     Sandbox box;
     box.OwnExample();
-    RunResult r = box.Run(kCode + "\n" + reply + "\nQ\n");
+    RunResult r = box.Run(kCode + "\n" + reply + "\n" + reply + "\nC000\nQ\n");
     EXPECT_TRUE(Ended(r, 0));
-    EXPECT_NE(r.out.find("Origin of code (hex): Extern areas: \n00DCh-FFFFh [void]\t\n\n"
-                         "Code area to be parsed is 0h-DBh\n" +
+    EXPECT_NE(r.out.find(ask + kNotHex + ask + kNotHex + ask +
+                         "Extern areas: \n0000h-BFFFh [void]\tC0DCh-FFFFh [void]\t\n\n"
+                         "Code area to be parsed is C000h-C0DBh\n" +
                          kMenu + kBye),
               std::string::npos)
         << Printable(r.out);
@@ -468,7 +474,8 @@ TEST(BadInput, RepliesThatAreNotNumbersAreRefused) {
   };
   for (const Case& c : cases) {
     for (const std::string& reply :
-         std::vector<std::string>{"xyz", "-1", "\xFF", std::string("\0", 1), kEsc, "G0 C000"}) {
+         std::vector<std::string>{"xyz", "-1", "\xFF", std::string("\0", 1), kEsc, "G0 C000", "$", "0x",
+                                  "C000 C0FF", "$C000h"}) {
       SCOPED_TRACE(std::string(Printable(c.keys)) + " then " + Printable(reply));
       Sandbox box;
       box.OwnExample();

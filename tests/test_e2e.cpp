@@ -2,6 +2,7 @@
 // real program with a scripted standard input.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -65,7 +66,43 @@ INSTANTIATE_TEST_SUITE_P(
                       BoundsCase{"100", 0x20, "\n0000h-00FFh [void]\t0120h-FFFFh [void]\t", "100h-11Fh"},
                       BoundsCase{"F000", 0xFFF, "\n0000h-EFFFh [void]\tFFFFh-FFFFh [void]\t", "F000h-FFFEh"},
                       BoundsCase{"0", 0x10000, "", "0h-FFFFh"},
-                      BoundsCase{"not-a-number", 0x10, "\n0010h-FFFFh [void]\t", "0h-Fh"}));
+                      BoundsCase{"not-a-number\n0", 0x10, "\n0010h-FFFFh [void]\t", "0h-Fh"}));
+
+// Every reply that asks for a hexadecimal number takes the common spellings:
+// a whole session typed in each of them gives the same console output and
+// the same files as the one typed with bare digits.
+TEST(Replies, EverySpellingOfANumberGivesTheSameSession) {
+  const std::vector<std::string> styles = {"%X", "%x", "$%X", "$%x", "%Xh", "%XH", "%xh",
+                                           "0x%X", "0X%x", "  %X  ", "\t$%X \r", " 0x%x\r"};
+  auto session = [](const std::string& style) {
+    auto n = [&style](unsigned v) {
+      char text[32];
+      std::snprintf(text, sizeof text, style.c_str(), v);
+      return std::string(text) + "\n";
+    };
+    return "hello.bin\n" + n(0xC000) + "P\nJ\n" + n(0xC000) + "P\nA\n" + n(0xC090) + n(0xC097) +
+           "D\nA\n" + n(0xC0BC) + n(0xC0BF) + "D\nS\n" + n(0xC0C0) + n(0xC0D5) + "D\nS\n" + n(0xC0D6) +
+           n(0xC0DB) + "S\n" + n(0xC000) + "\x1b" + "M\n" + n(0xC0C0) + "\x1b" + "F\nC9\n" +
+           n(0xC000) + "\x1b\x1b\x1b\x1b\x1b\x1b" + "P\nP\n" + n(0xC0A0) + "V\nG\nC\nQ\n";
+  };
+  TempDir plain;
+  WriteFile(plain.file("hello.bin"), ReadFile(ExamplePath("hello.bin")));
+  const RunResult want = RunCorvane(plain.path(), session("%X"));
+  ASSERT_EQ(want.status, 0);
+  ASSERT_EQ(want.out.find("Not a hexadecimal number."), std::string::npos) << want.out;
+  ASSERT_NE(want.out.find("Code area to be parsed is C000h-C0DBh\n"), std::string::npos) << want.out;
+  ASSERT_NE(want.out.find("\n99.55% resolved.\n"), std::string::npos) << want.out;
+  for (const std::string& style : styles) {
+    SCOPED_TRACE(style);
+    TempDir dir;
+    WriteFile(dir.file("hello.bin"), ReadFile(ExamplePath("hello.bin")));
+    const RunResult r = RunCorvane(dir.path(), session(style));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, want.out);
+    EXPECT_EQ(ReadFile(dir.file("out.asm")), ReadFile(plain.file("out.asm")));
+    EXPECT_EQ(ReadFile(dir.file("collect")), ReadFile(plain.file("collect")));
+  }
+}
 
 TEST(Startup, MissingCodeFileEndsWithStatus255) {
   TempDir dir;
