@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
+#include <string>
 
 #include "areas/areas.h"
 #include "avltree/avltree.h"
@@ -43,6 +45,16 @@ bool ReadCollectFileReplacing(void (*release)());
 
 // True when something named "collect" is there (of whatever file type).
 bool CollectFileExists();
+
+// What "collect" holds at its head, read without restoring or printing
+// anything: the code file name, and the origin a restore would take (the
+// lowest start of the local areas). Each is empty when the file does not
+// hold it in a readable form (or cannot be opened).
+struct CollectHead {
+  std::optional<std::string> name;
+  std::optional<std::int32_t> origin;
+};
+CollectHead PeekCollectFile();
 
 // Building blocks of the writer; each writes to `collect`.
 void ListAreas(const area* currarea);

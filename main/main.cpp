@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "areas/areas.h"
@@ -12,6 +13,7 @@
 #include "collect/collect.h"
 #include "console/console.h"
 #include "genasm/genasm.h"
+#include "main/cmdline.h"
 #include "main/lifecycle.h"
 #include "main/commands.h"
 #include "main/session.h"
@@ -85,10 +87,16 @@ bool CollectCanCarry(const std::string& name) {
   return true;
 }
 
-// Opens the code file the user names. False when the program must end.
-bool OpenNamedCodeFile() {
-  std::printf("Enter filename of Z80 code: ");
-  std::string name = ReadWord();
+// Opens the code file named on the command line or, without one, the file
+// the user names at the prompt. False when the program must end.
+bool OpenNamedCodeFile(const std::optional<std::string>& given) {
+  std::string name;
+  if (given) {
+    name = *given;
+  } else {
+    std::printf("Enter filename of Z80 code: ");
+    name = ReadWord();
+  }
   if (name.size() >= sizeof Z80codeflnm) {
     std::printf("File name too long: at most %d characters.\n",
                 static_cast<int>(sizeof Z80codeflnm) - 1);
@@ -264,7 +272,31 @@ void ShutDown() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const CommandLine cl = ParseCommandLine(argc, argv);
+  switch (cl.action) {
+    case CommandLine::Action::help:
+      PrintUsage(stdout, BuildMenu());
+      return FinalStatus(0);
+    case CommandLine::Action::version:
+      std::printf("%s %s\n", _prog_name, _vers);
+      return FinalStatus(0);
+    case CommandLine::Action::wrong:
+      std::fprintf(stderr, "%s\n\n", cl.problem.c_str());
+      PrintUsage(stderr, BuildMenu());
+      return kExitWrongCommandLine;
+    case CommandLine::Action::run:
+      break;
+  }
+  // Everything the command line says is checked before anything is done.
+  std::optional<std::int32_t> origin;
+  if (cl.origin) {
+    origin = CommandLineOrigin(*cl.origin);
+    if (!origin) return kExitWrongCommandLine;
+  }
+  const bool restore = CollectFileExists();
+  if (restore && !AgreesWithCollect(cl.file, origin)) return kExitWrongCommandLine;
+
   // The console flushes its output before every read, so a full buffer
   // loses nothing: it saves system calls, and on a terminal it keeps the
   // menu back until the key read has put the terminal in raw mode, so that
@@ -286,13 +318,17 @@ int main() {
   if (FileExists(kRescueName)) std::fputs(kRescueFound, stdout);
   try {
     try {
-      if (CollectFileExists()) {
+      if (restore) {
         // A restore that cannot be made ends start-up as an unusable typed
         // name does.
         if (!ReadCollectFile()) return FinalStatus(kExitNoCodeFile);
       } else {
-        if (!OpenNamedCodeFile()) return FinalStatus(kExitNoCodeFile);
-        InitVQ();
+        if (!OpenNamedCodeFile(cl.file)) return FinalStatus(kExitNoCodeFile);
+        if (origin) {
+          InitVQAt(*origin);
+        } else {
+          InitVQ();
+        }
       }
       if (debug == true_) logfile = std::fopen("log.txt", "w");
     } catch (const EndOfInput&) {

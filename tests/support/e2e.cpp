@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -64,7 +65,14 @@ RunResult RunCorvane(const std::string& dir, const std::string& input, int timeo
   RunResult result;
   std::string inPath = dir + "/.stdin";
   std::string outPath = options.stdoutPath.empty() ? dir + "/.stdout" : options.stdoutPath;
+  // Standard error is kept in a file, except under a file size limit.
+  const std::string errPath = options.fileSizeLimit >= 0 ? "" : dir + "/.stderr";
   WriteFile(inPath, input);
+  std::vector<std::string> args = options.args;
+  std::string name = "corvane";
+  std::vector<char*> argv{name.data()};
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
   int closedPipe[2] = {-1, -1};
   if (options.stdoutClosedPipe) {
     if (pipe(closedPipe) != 0) throw std::runtime_error("pipe failed");
@@ -96,11 +104,17 @@ RunResult RunCorvane(const std::string& dir, const std::string& input, int timeo
     }
     signal(SIGPIPE, SIG_DFL);
     signal(SIGXFSZ, SIG_DFL);
+    if (!errPath.empty()) {
+      int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (err < 0) _exit(120);
+      dup2(err, 2);
+      close(err);
+    }
     dup2(in, 0);
     dup2(out, 1);
     close(in);
     close(out);
-    execl(CORVANE_BIN, "corvane", static_cast<char*>(nullptr));
+    execv(CORVANE_BIN, argv.data());
     _exit(121);
   }
   if (options.stdoutClosedPipe) close(closedPipe[1]);
@@ -132,11 +146,24 @@ RunResult RunCorvane(const std::string& dir, const std::string& input, int timeo
   if (!result.timedOut && WIFEXITED(status)) result.status = WEXITSTATUS(status);
   if (!result.timedOut && WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   unlink(inPath.c_str());
+  if (!errPath.empty()) {
+    result.err = ReadFile(errPath);
+    unlink(errPath.c_str());
+    // Shown in the test's log as well: a sanitizer's report lands there.
+    std::fputs(result.err.c_str(), stderr);
+  }
   if (options.stdoutPath.empty() && !options.stdoutClosedPipe && !capturePipe) {
     result.out = ReadFile(outPath);
     unlink(outPath.c_str());
   }
   return result;
+}
+
+RunResult RunCorvaneWith(const std::string& dir, const std::vector<std::string>& args, const std::string& input,
+                         int timeoutSeconds) {
+  RunOptions options;
+  options.args = args;
+  return RunCorvane(dir, input, timeoutSeconds, options);
 }
 
 PipeSession::PipeSession(const std::string& dir) {

@@ -25,6 +25,7 @@ struct RunResult {
   int signal = 0;        // the signal that ended it, if one did
   bool timedOut = false;
   std::string out;       // everything written to standard output
+  std::string err;       // everything written to standard error (not under a file size limit)
 };
 
 // How the program's surroundings differ from the usual for one run.
@@ -32,12 +33,17 @@ struct RunOptions {
   long fileSizeLimit = -1;    // bytes a file may grow to (writes past it fail), -1 for none
   std::string stdoutPath;     // standard output goes there instead of being captured
   bool stdoutClosedPipe = false;  // standard output is a pipe nobody reads
+  std::vector<std::string> args;  // the command-line arguments
 };
 
 // Runs corvane in dir with input fed on standard input (a file, not a
 // terminal), stopping it after timeoutSeconds.
 RunResult RunCorvane(const std::string& dir, const std::string& input, int timeoutSeconds = 60,
                      const RunOptions& options = {});
+
+// The same with command-line arguments.
+RunResult RunCorvaneWith(const std::string& dir, const std::vector<std::string>& args, const std::string& input,
+                         int timeoutSeconds = 60);
 
 // The program running in dir with pipes for standard input and output, so
 // that a test can type, wait for output, change files and send signals in

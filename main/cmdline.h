@@ -1,0 +1,40 @@
+// The command line: corvane [FILE [ORIGIN]], corvane --help, corvane
+// --version; its usage text, and its check against a "collect" file.
+#ifndef CORVANE_MAIN_CMDLINE_H
+#define CORVANE_MAIN_CMDLINE_H
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+struct CommandLine {
+  enum class Action { run, help, version, wrong };
+  Action action = Action::run;
+  std::string problem;                // for wrong: one line saying what is wrong
+  std::optional<std::string> file;    // FILE, when given
+  std::optional<std::string> origin;  // ORIGIN as typed, when given
+};
+
+// Reads the arguments after the program name. "--help" (or "-h") and
+// "--version" win over everything else; "--" ends the options, so that a
+// file name may begin with "-".
+CommandLine ParseCommandLine(int argc, const char* const* argv);
+
+// The usage text: the arguments, the menu keys (menu as the program shows
+// it), the files, the exit status and where the guide is.
+void PrintUsage(std::FILE* out, const std::string& menu);
+
+// The exit status of a command line that cannot be followed.
+constexpr int kExitWrongCommandLine = 2;
+
+// The origin ORIGIN gives; nullopt after the line that refuses it on
+// standard error.
+std::optional<std::int32_t> CommandLineOrigin(const std::string& origin);
+
+// With "collect" present: true when FILE and the origin, where given, are
+// what the collect file says. Otherwise one line on standard error says
+// which differs, and false.
+bool AgreesWithCollect(const std::optional<std::string>& file, const std::optional<std::int32_t>& origin);
+
+#endif
