@@ -1,8 +1,14 @@
 // The bundled example analysed end to end by its scripted session, saved,
-// restored and generated again.
+// restored and generated again, and its out.asm assembled back by the
+// commands the README gives.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/e2e.h"
 
@@ -66,6 +72,47 @@ TEST_F(ExampleSession, TheOneByteRowShowsOneCharacter) {
   ASSERT_EQ(first.status, 0);
   EXPECT_NE(ReadFile(dir.file("out.asm")).find("; C009h\r\n\t\t\t\tDEFB $00\t; .\r\n\r\n"),
             std::string::npos);
+}
+
+// The indented lines of the README's code block that holds the given text.
+std::vector<std::string> ReadmeBlock(const std::string& holding) {
+  std::istringstream readme(ReadFile(std::string(CORVANE_SOURCE_DIR) + "/README.md"));
+  std::vector<std::string> block;
+  bool found = false;
+  for (std::string line; std::getline(readme, line);) {
+    if (line.rfind("    ", 0) == 0) {
+      block.push_back(line.substr(4));
+      found = found || line.find(holding) != std::string::npos;
+    } else if (found) {
+      break;
+    } else {
+      block.clear();
+    }
+  }
+  if (!found) block.clear();
+  return block;
+}
+
+// The README shows how to get the code file's bytes back from out.asm with
+// Debian's pasmo, run in scratch/ beside build/ after the session. Those very
+// lines are run here, in the same layout, on the session's out.asm.
+TEST_F(ExampleSession, ReadmeCommandsAssembleOutAsmBackWithPasmo) {
+  ASSERT_EQ(first.status, 0);
+  const std::vector<std::string> commands = ReadmeBlock("corvane-pasmo out.asm");
+  ASSERT_EQ(commands.size(), 2u) << "the README's block with corvane-pasmo";
+  EXPECT_EQ(commands[1], "cmp out.bin hello.bin");
+  TempDir root;
+  namespace fs = std::filesystem;
+  fs::create_directory_symlink(fs::path(CORVANE_PASMO_BIN).parent_path(), root.file("build"));
+  fs::create_directory(root.file("scratch"));
+  for (const char* name : {"hello.bin", "out.asm"}) fs::copy_file(dir.file(name), root.file("scratch/") + name);
+  for (const std::string& command : commands) {
+    SCOPED_TRACE(command);
+    const std::string line = "cd '" + root.file("scratch") + "' && { " + command + " ; } > ../log 2>&1";
+    const int status = std::system(line.c_str());
+    EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFile(root.file("log"));
+  }
+  EXPECT_EQ(ReadFile(root.file("scratch/out.bin")), ReadFile(ExamplePath("hello.bin")));
 }
 
 }  // namespace
