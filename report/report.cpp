@@ -145,6 +145,7 @@ struct EscapeTable {
 };
 constexpr EscapeTable kEscapes;
 constexpr std::size_t kLongestEscape = 6;
+constexpr char kMarkupChars[] = "&<>\"'";
 
 // Writes text escaped at out, which has room for kLongestEscape bytes a
 // character; returns the end.
@@ -287,7 +288,18 @@ Anchors FindAnchors(const SourceText& src, const std::vector<Line>& lines) {
 class ListingWriter {
  public:
   ListingWriter(const SourceText& src, const Anchors& anchors, Page& out)
-      : text_(src.text.data()), anchors_(anchors), out_(out) {}
+      : text_(src.text.data()), anchors_(anchors), out_(out) {
+    // Where the characters that need escaping stand, found in one scan of
+    // the whole text: they are rare, and the text between them is copied
+    // as it is.
+    const char* text = src.text.c_str();
+    const std::size_t size = src.text.size();
+    for (std::size_t at = std::strcspn(text, kMarkupChars); at < size;
+         at += 1 + std::strcspn(text + at + 1, kMarkupChars)) {
+      if (text[at] != '\0') special_.push_back(at);
+    }
+    special_.push_back(size);  // a stop beyond every piece
+  }
 
   void Write(const std::vector<Line>& lines) {
     const area* next = gAreas;
@@ -355,8 +367,16 @@ class ListingWriter {
   }
 
  private:
+  // The text from..to, escaped. The pieces are asked for in text order.
   void Escaped(std::size_t from, std::size_t to) {
-    out_.Escaped(text_ + from, to - from);
+    while (special_[next_] < from) ++next_;
+    while (special_[next_] < to) {
+      const std::size_t at = special_[next_++];
+      out_.Put(text_ + from, at - from);
+      out_.Escaped(text_ + at, 1);
+      from = at + 1;
+    }
+    out_.Put(text_ + from, to - from);
   }
 
   void Heading(const area& a) {
@@ -480,6 +500,8 @@ class ListingWriter {
   const char* text_;
   const Anchors& anchors_;
   Page& out_;
+  std::vector<std::size_t> special_;  // offsets of markup characters, ascending
+  std::size_t next_ = 0;              // the first of them not yet passed
 };
 
 // --- The map and its legend ----------------------------------------------------------
