@@ -330,7 +330,7 @@ bool AskYes(const char* question) {
   tcflush(gFd, TCIFLUSH);
   int c = RawKey(false);
   std::fputs("\n", stdout);
-  if (c < 0 && gEof) return true;
+  if (c < 0 && gEof) throw EndOfInput{};
   return c == 'Y' || c == 'y';
 }
 

@@ -74,7 +74,23 @@ const char kOutputLost[] = "Corvane: standard output could not be written.\n";
 // come from a terminal (scripts never stop to ask), or a Y to the question.
 bool MayDropWork(const char* question) {
   if (!HasUnsavedChanges() || !InputIsTerminal()) return true;
-  return AskYes(question);
+  try {
+    return AskYes(question);
+  } catch (const EndOfInput&) {
+    // Nobody can answer: the terminal is gone (its hang-up signal may still
+    // be on its way) or input ended again. The work is kept in the rescue
+    // file rather than dropped; nothing is left unsaved after that, so the
+    // program then ends as at the end of input, or as the signal says.
+    CheckSignals();
+    if (!WriteCollectTo(kRescueName)) {
+      std::fputs(kRescueFailed, stdout);
+      return true;
+    }
+    std::fputs(kRescueWritten, stdout);
+    MarkSaved();
+    CheckSignals();
+    return false;
+  }
 }
 
 // A name the collect file can store and give back unchanged: it ends at
