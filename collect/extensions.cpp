@@ -13,6 +13,8 @@
 const CollectSection kCollectSections[] = {
     {"Single Data References", "Reading single data references...\n", WriteSingleDataRefs,
      ReadSingleDataRefs},
+    {"Names", "Reading names...\n", WriteNames, ReadNames},
+    {"Comments", "Reading comments...\n", WriteComments, ReadComments},
 };
 const std::size_t kCollectSectionCount = sizeof kCollectSections / sizeof kCollectSections[0];
 

@@ -74,4 +74,11 @@ std::optional<std::vector<std::uint16_t>> ParseAddressList(const std::vector<std
 void WriteSingleDataRefs(std::string& body);
 bool ReadSingleDataRefs(const std::vector<std::string>& lines);
 
+// The names and the comments given to addresses (collect/namesections.cpp),
+// one "$xxxx" line each: the name as it is, the comment text escaped.
+void WriteNames(std::string& body);
+bool ReadNames(const std::vector<std::string>& lines);
+void WriteComments(std::string& body);
+bool ReadComments(const std::vector<std::string>& lines);
+
 #endif

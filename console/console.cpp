@@ -29,6 +29,8 @@ unsigned char gBuf[4096];
 std::size_t gPos = 0;
 std::size_t gLen = 0;
 bool gEof = false;
+// The last reply ended at a CR, whose LF may follow.
+bool gEndedAtCr = false;
 
 // --- Signals -------------------------------------------------------------------
 
@@ -364,15 +366,31 @@ std::optional<std::uint64_t> ReadHex() {
   SkipSpace();
   std::string line;
   bool cut = false;
-  for (int c = NextChar(); c >= 0 && c != '\n' && c != '\r'; c = NextChar()) {
+  int c = NextChar();
+  for (; c >= 0 && c != '\n' && c != '\r'; c = NextChar()) {
     if (line.size() < kMaxWord) {
       line.push_back(static_cast<char>(c));
     } else {
       cut = true;
     }
   }
+  gEndedAtCr = c == '\r';
   if (cut) return std::nullopt;
   return HexNumber(line);
+}
+
+std::string ReadLine() {
+  std::fflush(stdout);
+  int c = NextChar();
+  // The LF of a CR LF that ended the reply before belongs to that reply.
+  if (gEndedAtCr && c == '\n') c = NextChar();
+  gEndedAtCr = false;
+  if (c < 0) throw EndOfInput{};
+  std::string line;
+  for (; c >= 0 && c != '\n' && c != '\r'; c = NextChar())
+    if (line.size() < kMaxWord) line.push_back(static_cast<char>(c));
+  gEndedAtCr = c == '\r';
+  return line;
 }
 
 std::string ReadWord() {

@@ -82,6 +82,12 @@ std::optional<std::uint64_t> ReadHex();
 // One word ("%s"): the characters up to the first white space.
 std::string ReadWord();
 
+// The next line as it was typed, without its line end (CR LF or LF); an
+// empty line gives an empty text. Unlike the other replies it skips nothing
+// before it: it is the reply to a prompt that follows another reply, which
+// has consumed its own line.
+std::string ReadLine();
+
 // Lets tests feed the console from a file descriptor other than stdin.
 void ConsoleSetInput(int fd);
 

@@ -19,6 +19,10 @@ void SampleMemory(std::uint16_t pc);  // M, and each match of F
 void FindCode();       // F
 truefalse CmpString(std::int32_t saddr, const std::uint8_t* sptr, std::uint8_t l);
 void DefineMemory();   // D
+void NameLabel();      // N
+void CommentLine();    // ;
+void ShowXrefs();      // X
+void ImportNames();    // I
 
 // Reply helpers shared by the commands.
 

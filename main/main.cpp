@@ -39,8 +39,8 @@ struct MenuEntry {
   bool on;
 };
 const MenuEntry kMenuExtra[] = {
-    {"N)ame label", false}, {";)Comment", false},     {"X)ref", false},
-    {"I)mport names", false}, {"U)ndo", true},        {"H)TML report", true},
+    {"N)ame label", true}, {";)Comment", true},       {"X)ref", true},
+    {"I)mport names", true}, {"U)ndo", true},        {"H)TML report", true},
 };
 
 std::string BuildMenu() {
@@ -224,6 +224,18 @@ void CommandLoop() {
         // Without a code file there is no analysis to save, and saving the
         // empty one would replace the user's collect file.
         if (CodeFileReady() && GenCollectFile()) MarkSaved();
+        break;
+      case 'N':
+        NameLabel();
+        break;
+      case ';':
+        CommentLine();
+        break;
+      case 'X':
+        if (CodeFileReady()) ShowXrefs();
+        break;
+      case 'I':
+        ImportNames();
         break;
       case 'R':
         ReadCollectAgain();

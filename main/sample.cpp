@@ -7,6 +7,7 @@
 #include "console/console.h"
 #include "codeimage/codeimage.h"
 #include "main/commands.h"
+#include "names/names.h"
 #include "vq/vq.h"
 
 namespace {
@@ -14,6 +15,7 @@ namespace {
 const char kAskSampleAddress[] = "\nEnter VQ address to evaluate (hex): ";
 const char kPressEscToStop[] = "Press <ESC> to stop\n";
 const char kSampleOutOfRange[] = "VQ address out of program range.\n";
+const char kCommentLine[] = "; %s\n";
 
 constexpr int kEsc = 27;
 constexpr int kLinesPerPage = 16;
@@ -30,7 +32,11 @@ void Say(const char* text) { std::fputs(text, stdout); }
 std::uint16_t SamplePage(std::uint16_t pc) {
   char mnemonic[kDisassembleSize] = {};
   for (int lines = 0; lines < kLinesPerPage; ++lines) {
-    pc = Disassemble(mnemonic, pc, true_);
+    const std::uint16_t next = Disassemble(mnemonic, pc, true_);
+    // The comments of the instruction's bytes stand above it, as in out.asm.
+    for (std::uint16_t b = pc; b != next; b = static_cast<std::uint16_t>(b + 1))
+      if (const std::string* comment = CommentOf(b)) std::printf(kCommentLine, comment->c_str());
+    pc = next;
     std::printf("%s\n", mnemonic);
   }
   return pc;

@@ -17,6 +17,7 @@
 #include "areas/areas.h"
 #include "avltree/avltree.h"
 #include "collect/collect.h"
+#include "names/names.h"
 #include "collect/extensions.h"
 #include "codeimage/codeimage.h"
 #include "main/lifecycle.h"
@@ -116,6 +117,7 @@ void ResetAnalysis() {
   gAreas = gExtern = nullptr;
   deleteall(&gLabelRef, DelLabel);
   deleteall(&gDataRef, DelAddr);
+  ClearNames();
   infile.close();
   std::fill(std::begin(gIncludeList), std::end(gIncludeList), false_);
   Z80codeflnm[0] = '\0';
@@ -231,7 +233,7 @@ TEST_F(CollectTest, ReadsTheSingleDataReferencesOfTheExample) {
   for (const std::string& text : {Fixture("example.collect"), ToLf(Fixture("example.collect"))}) {
     ResetAnalysis();
     WriteFile("collect", text);
-    EXPECT_EQ(Read(), std::string(kFullProgress) + "Reading single data references...\n");
+    EXPECT_EQ(Read(), std::string(kFullProgress) + "Reading single data references...\nReading names...\nReading comments...\n");
     std::string state = kExampleState;
     state.replace(state.find("data 4000"), 9, "data 0020 extern unreferenced, 4000");
     state.replace(state.find(", C015 local"), 12, ", C015 local, C020 local unreferenced");
@@ -340,7 +342,8 @@ TEST_F(CollectTest, EmptyAnalysisAndNameWithBlanks) {
       "; Include files referenced in code:\r\n{\r\n";
   for (int i = 1; i <= 20; ++i) expected += std::string("\t0 ; '") + gIncludeFiles[i] + ".def'\r\n";
   EXPECT_EQ(ReadFile("collect"),
-            expected + "}\r\n\r\n; Single Data References:\r\n{\r\n}\r\n\r\n");
+            expected + "}\r\n\r\n; Single Data References:\r\n{\r\n}\r\n\r\n"
+                       "; Names:\r\n{\r\n}\r\n\r\n; Comments:\r\n{\r\n}\r\n\r\n");
 }
 
 bool OnlyCollectLeft() {
@@ -701,6 +704,60 @@ TEST_F(CollectTest, ExtensionSectionsAreFoundByName) {
     // The base sections are read as they always were.
     EXPECT_NE(state.find("labels 0010 extern, C000 local\n"), std::string::npos);
     EXPECT_NE(state.find("include 2\n"), std::string::npos);
+  }
+}
+
+// Names and comments come back exactly: every byte a comment may hold, and
+// names of every length and case.
+TEST_F(CollectTest, NamesAndCommentsComeBackUnchanged) {
+  BuildExample();
+  std::string every;
+  for (int c = 0x20; c <= 0xFF; ++c)
+    if (c != 0x7F) every += static_cast<char>(c);
+  SetComment(0xC000, every);
+  SetComment(0xC005, "  blanks around  ");
+  SetComment(0xC006, "} ; { \\ \"");
+  SetComment(0xFFFF, "outside the code");
+  SetName(0xC000, "Start");
+  SetName(0x0000, "_");
+  SetName(0xC015, std::string(kMaxNameLength, 'z'));
+  const auto names = gNames;
+  const auto comments = gComments;
+  Save();
+  const std::string saved = ReadFile("collect");
+  EXPECT_NE(saved.find("\r\n; Names:\r\n{\r\n$0000 _\r\n$C000 Start\r\n$C015 zzz"), std::string::npos);
+  ResetAnalysis();
+  Read();
+  EXPECT_EQ(gNames, names);
+  EXPECT_EQ(gComments, comments);
+  Save();
+  EXPECT_EQ(ReadFile("collect"), saved);
+}
+
+// A section that breaks any rule of names or comments is left out whole.
+TEST_F(CollectTest, DamagedNameAndCommentSectionsChangeNothing) {
+  const struct {
+    const char* after;
+    const char* message;
+  } kCases[] = {
+      {"; Names:\n{\n$C000 start\n$C001 ld\n}\n", "Damaged section left out: Names.\n"},
+      {"; Names:\n{\n$C000 start\n$C001 START\n}\n", "Damaged section left out: Names.\n"},
+      {"; Names:\n{\n$C000 start\n$C000 other\n}\n", "Damaged section left out: Names.\n"},
+      {"; Names:\n{\n$C000 two words\n}\n", "Damaged section left out: Names.\n"},
+      {"; Names:\n{\n$C00 start\n}\n", "Damaged section left out: Names.\n"},
+      {"; Names:\n{\n$C000 L_C000\n}\n", "Damaged section left out: Names.\n"},
+      {"; Comments:\n{\n$C000 fine\n$C001 bad\\0A\n}\n", "Damaged section left out: Comments.\n"},
+      {"; Comments:\n{\n$C000 bad\\\n}\n", "Damaged section left out: Comments.\n"},
+      {"; Comments:\n{\n$C000 \"quoted\"\n}\n", "Damaged section left out: Comments.\n"},
+      {"; Comments:\n{\n$C000\n}\n", "Damaged section left out: Comments.\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.after);
+    ResetAnalysis();
+    WriteFile("collect", Fixture("base-only.collect") + "\n" + c.after);
+    EXPECT_NE(Read().find(c.message), std::string::npos);
+    EXPECT_TRUE(gNames.empty());
+    EXPECT_TRUE(gComments.empty());
   }
 }
 

@@ -151,8 +151,8 @@ TEST(Startup, CodeBeyondTheAddressSpaceIsCutAtFFFF) {
 TEST(Menu, LowerCaseQuitsAndUnknownKeysRedrawTheMenu) {
   TempDir dir;
   WriteCode(dir, 0x10);
-  RunResult upper = RunCorvane(dir.path(), "code.bin\n0\nx\n#\nQ\n");
-  RunResult lower = RunCorvane(dir.path(), "code.bin\n0\nx\n#\nq\n");
+  RunResult upper = RunCorvane(dir.path(), "code.bin\n0\nz\n#\nQ\n");
+  RunResult lower = RunCorvane(dir.path(), "code.bin\n0\nz\n#\nq\n");
   EXPECT_EQ(upper.status, 0);
   EXPECT_EQ(upper.out, lower.out);
   EXPECT_EQ(Count(upper.out, kResolved0 + kMenu), 3u);
@@ -162,7 +162,7 @@ TEST(Menu, LowerCaseQuitsAndUnknownKeysRedrawTheMenu) {
 TEST(Menu, KeysMayShareALineInAScript) {
   TempDir dir;
   WriteCode(dir, 0x10);
-  RunResult r = RunCorvane(dir.path(), "code.bin\r\n0\r\nxxq");
+  RunResult r = RunCorvane(dir.path(), "code.bin\r\n0\r\nzzq");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(Count(r.out, kMenu), 3u);
 }

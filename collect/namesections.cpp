@@ -1,0 +1,84 @@
+// The collect sections of the names and comments given to addresses: one
+// line an address, "$C061 print" and "$C000 text", the text escaped so
+// that any comment comes back byte for byte.
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/base.h"
+#include "base/textescape.h"
+#include "collect/extensions.h"
+#include "names/names.h"
+
+namespace {
+
+// "$" and four hexadecimal digits, a blank, and the rest of the line.
+bool SplitEntry(const std::string& line, std::uint16_t& addr, std::string& rest) {
+  if (line.size() < 7 || line[0] != '$' || line[5] != ' ') return false;
+  unsigned value = 0;
+  for (std::size_t i = 1; i < 5; ++i) {
+    const int d = HexDigitValue(static_cast<unsigned char>(line[i]));
+    if (d < 0) return false;
+    value = value << 4 | static_cast<unsigned>(d);
+  }
+  addr = static_cast<std::uint16_t>(value);
+  rest = line.substr(line.find_first_not_of(' ', 5));
+  return true;
+}
+
+void AppendEntry(std::string& body, std::uint16_t addr, const std::string& text) {
+  char head[8];
+  std::snprintf(head, sizeof head, "$%04X ", static_cast<unsigned>(addr));
+  body += head;
+  body += text;
+  body += "\r\n";
+}
+
+std::string Upper(std::string word) {
+  for (char& c : word)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return word;
+}
+
+}  // namespace
+
+void WriteNames(std::string& body) {
+  for (const auto& [addr, name] : gNames) AppendEntry(body, addr, name);
+}
+
+bool ReadNames(const std::vector<std::string>& lines) {
+  std::map<std::uint16_t, std::string> names;
+  std::set<std::string> spellings;
+  for (const std::string& line : lines) {
+    std::uint16_t addr = 0;
+    std::string name;
+    if (!SplitEntry(line, addr, name)) return false;
+    // Each name follows the rules N keeps, and no name or address is given
+    // twice, so the section cannot make a source that does not assemble.
+    if (!NameRefusal(name, addr).empty() || names.count(addr) || !spellings.insert(Upper(name)).second)
+      return false;
+    names[addr] = name;
+  }
+  for (const auto& [addr, name] : names) SetName(addr, name);
+  return true;
+}
+
+void WriteComments(std::string& body) {
+  for (const auto& [addr, text] : gComments) AppendEntry(body, addr, EscapeText(text));
+}
+
+bool ReadComments(const std::vector<std::string>& lines) {
+  std::map<std::uint16_t, std::string> comments;
+  for (const std::string& line : lines) {
+    std::uint16_t addr = 0;
+    std::string escaped;
+    if (!SplitEntry(line, addr, escaped)) return false;
+    std::optional<std::string> text = UnescapeText(escaped);
+    if (!text || text->empty() || !CommentRefusal(*text).empty() || comments.count(addr)) return false;
+    comments[addr] = *text;
+  }
+  for (const auto& [addr, text] : comments) SetComment(addr, text);
+  return true;
+}

@@ -1,0 +1,268 @@
+// The N, ;, X and I commands: names and comments for addresses, the list of
+// the places that refer to an address, and names read from a symbol file.
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "areas/areas.h"
+#include "console/console.h"
+#include "main/commands.h"
+#include "main/session.h"
+#include "names/names.h"
+#include "vq/vq.h"
+#include "xref/xref.h"
+
+namespace {
+
+const char kAskNameAddress[] = "\nEnter address to name (hex): ";
+const char kAskName[] = "Enter name (empty to remove): ";
+const char kNamed[] = "%04Xh is named %s.\n";
+const char kNameRemoved[] = "Name of %04Xh removed.\n";
+const char kNoName[] = "%04Xh has no name.\n";
+const char kNameRefused[] = "Name refused: %s\n";
+
+const char kAskCommentAddress[] = "\nEnter address to comment (hex): ";
+const char kAskComment[] = "Enter comment (empty to remove): ";
+const char kCommented[] = "Comment set at %04Xh.\n";
+const char kCommentRemoved[] = "Comment at %04Xh removed.\n";
+const char kNoComment[] = "%04Xh has no comment.\n";
+const char kCommentRefused[] = "Comment refused: %s\n";
+
+const char kAskXrefAddress[] = "\nEnter address for cross-references (hex): ";
+const char kNoReferrers[] = "Nothing refers to %04Xh.\n";
+const char kTableEntry[] = "%04X\tDEFW %s\n";
+
+const char kAskSymbolFile[] = "\nEnter symbol file name: ";
+const char kSymbolFileNotFound[] = "Symbol file not found.\n";
+const char kBadLine[] = "Line %d: not a symbol definition.\n";
+const char kBadValue[] = "Line %d: value above FFFFh.\n";
+const char kRefusedLine[] = "Line %d: %s\n";
+const char kNamesTaken[] = "%d names taken.\n";
+const char kOneNameTaken[] = "1 name taken.\n";
+
+// A 16-bit address reply; nullopt (after its line) when there is none.
+std::optional<std::uint16_t> AskAddress(const char* prompt) {
+  std::fputs(prompt, stdout);
+  std::optional<std::int64_t> reply = ReadAddressReply();
+  if (!reply) return std::nullopt;
+  if (*reply > 0xFFFF) {
+    std::fputs(kAddressNot16Bit, stdout);
+    return std::nullopt;
+  }
+  return static_cast<std::uint16_t>(*reply);
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string Trim(const std::string& text) {
+  std::size_t first = 0;
+  std::size_t last = text.size();
+  while (first < last && IsBlank(text[first])) ++first;
+  while (last > first && IsBlank(text[last - 1])) --last;
+  return text.substr(first, last - first);
+}
+
+std::string Upper(std::string word) {
+  for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return word;
+}
+
+// --- Symbol file lines ---------------------------------------------------------
+
+// A number as a symbol file writes it: $C000, 0C000h, 0xC000 or 49152.
+// nullopt when the text is no number; values above FFFFh come back as they
+// are, so that the caller can say so.
+std::optional<std::uint32_t> SymbolValue(const std::string& text) {
+  std::string digits = text;
+  int base = 10;
+  if (digits.size() > 1 && digits[0] == '$') {
+    digits = digits.substr(1);
+    base = 16;
+  } else if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+    digits = digits.substr(2);
+    base = 16;
+  } else if (digits.size() > 1 && (digits.back() == 'h' || digits.back() == 'H') &&
+             std::isdigit(static_cast<unsigned char>(digits[0]))) {
+    digits.pop_back();
+    base = 16;
+  }
+  if (digits.empty()) return std::nullopt;
+  std::uint32_t value = 0;
+  for (char c : digits) {
+    const int d = base == 16 ? HexDigitValue(static_cast<unsigned char>(c))
+                             : (std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : -1);
+    if (d < 0) return std::nullopt;
+    value = value * static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(d);
+    if (value > 0x10000) value = 0x10000;  // above every address, and no overflow
+  }
+  return value;
+}
+
+struct Symbol {
+  std::string name;
+  std::string value;
+};
+
+// Splits "name EQU value", "name: EQU value", "name = value" and
+// "DEFC name = value" (keywords in either case, a ";" comment after the
+// value allowed); nullopt for any other line.
+std::optional<Symbol> SplitSymbolLine(std::string line) {
+  const std::size_t comment = line.find(';');
+  if (comment != std::string::npos) line = line.substr(0, comment);
+  line = Trim(line);
+  bool defc = false;
+  if (line.size() > 5 && Upper(line.substr(0, 4)) == "DEFC" && IsBlank(line[4])) {
+    defc = true;
+    line = Trim(line.substr(5));
+  }
+  std::size_t end = 0;
+  while (end < line.size() && !IsBlank(line[end]) && line[end] != ':' && line[end] != '=') ++end;
+  Symbol symbol{line.substr(0, end), ""};
+  std::string rest = line.substr(end);
+  if (!defc && !rest.empty() && rest[0] == ':') rest = rest.substr(1);
+  rest = Trim(rest);
+  if (!rest.empty() && rest[0] == '=') {
+    rest = rest.substr(1);
+  } else if (!defc && rest.size() > 3 && Upper(rest.substr(0, 3)) == "EQU" && IsBlank(rest[3])) {
+    rest = rest.substr(3);
+  } else {
+    return std::nullopt;
+  }
+  symbol.value = Trim(rest);
+  if (symbol.name.empty() || symbol.value.empty()) return std::nullopt;
+  for (char c : symbol.value)
+    if (IsBlank(c)) return std::nullopt;
+  return symbol;
+}
+
+// One line of a symbol file; true when it named its address.
+bool ImportLine(const std::string& raw, int lineNo) {
+  const std::string line = Trim(raw);
+  if (line.empty() || line[0] == ';') return false;
+  std::optional<Symbol> symbol = SplitSymbolLine(line);
+  std::optional<std::uint32_t> value;
+  if (symbol) value = SymbolValue(symbol->value);
+  if (!value) {
+    std::printf(kBadLine, lineNo);
+    return false;
+  }
+  if (*value > 0xFFFF) {
+    std::printf(kBadValue, lineNo);
+    return false;
+  }
+  const auto addr = static_cast<std::uint16_t>(*value);
+  const std::string refusal = NameRefusal(symbol->name, addr);
+  if (!refusal.empty()) {
+    std::printf(kRefusedLine, lineNo, refusal.c_str());
+    return false;
+  }
+  SetName(addr, symbol->name);
+  return true;
+}
+
+bool IsTableEntry(std::uint16_t addr) { return SearchArea(gAreas, addr) == addrtable; }
+
+void ListReferrers(std::uint16_t addr) {
+  char text[kDisassembleSize];
+  bool any = false;
+  for (RefUse use : kRefUses) {
+    const Referrers refs = ReferrersOf(addr, use);
+    for (const std::uint16_t* from = refs.first; from != refs.last; ++from) {
+      any = true;
+      // A table entry is no instruction: it is shown as its word.
+      if (IsTableEntry(*from)) {
+        char name[kLabelNameSize];
+        LabelName(addr, name);
+        std::printf(kTableEntry, static_cast<unsigned>(*from), name);
+      } else {
+        Disassemble(text, *from, true_);
+        std::printf("%s\n", text);
+      }
+    }
+  }
+  if (!any) std::printf(kNoReferrers, static_cast<unsigned>(addr));
+}
+
+}  // namespace
+
+void NameLabel() {
+  std::optional<std::uint16_t> addr = AskAddress(kAskNameAddress);
+  if (!addr) return;
+  std::fputs(kAskName, stdout);
+  const std::string name = Trim(ReadLine());
+  if (name.empty()) {
+    if (!HasName(*addr)) {
+      std::printf(kNoName, static_cast<unsigned>(*addr));
+      return;
+    }
+    RemoveName(*addr);
+    MarkChanged();
+    std::printf(kNameRemoved, static_cast<unsigned>(*addr));
+    return;
+  }
+  const std::string refusal = NameRefusal(name, *addr);
+  if (!refusal.empty()) {
+    std::printf(kNameRefused, refusal.c_str());
+    return;
+  }
+  SetName(*addr, name);
+  MarkChanged();
+  std::printf(kNamed, static_cast<unsigned>(*addr), name.c_str());
+}
+
+void CommentLine() {
+  std::optional<std::uint16_t> addr = AskAddress(kAskCommentAddress);
+  if (!addr) return;
+  std::fputs(kAskComment, stdout);
+  const std::string text = Trim(ReadLine());
+  if (text.empty()) {
+    if (!HasComment(*addr)) {
+      std::printf(kNoComment, static_cast<unsigned>(*addr));
+      return;
+    }
+    RemoveComment(*addr);
+    MarkChanged();
+    std::printf(kCommentRemoved, static_cast<unsigned>(*addr));
+    return;
+  }
+  const std::string refusal = CommentRefusal(text);
+  if (!refusal.empty()) {
+    std::printf(kCommentRefused, refusal.c_str());
+    return;
+  }
+  SetComment(*addr, text);
+  MarkChanged();
+  std::printf(kCommented, static_cast<unsigned>(*addr));
+}
+
+void ShowXrefs() {
+  std::optional<std::uint16_t> addr = AskAddress(kAskXrefAddress);
+  if (!addr) return;
+  BuildCrossRefs();
+  ListReferrers(*addr);
+  ReleaseCrossRefs();
+}
+
+void ImportNames() {
+  std::fputs(kAskSymbolFile, stdout);
+  const std::string fileName = ReadWord();
+  std::ifstream in(fileName, std::ios::binary);
+  if (fileName.empty() || !in) {
+    std::fputs(kSymbolFileNotFound, stdout);
+    return;
+  }
+  int taken = 0;
+  int lineNo = 0;
+  for (std::string line; std::getline(in, line);) {
+    ++lineNo;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (ImportLine(line, lineNo)) ++taken;
+  }
+  if (taken > 0) MarkChanged();
+  if (taken == 1)
+    std::fputs(kOneNameTaken, stdout);
+  else
+    std::printf(kNamesTaken, taken);
+}
