@@ -225,18 +225,24 @@ void CommandLoop() {
         // empty one would replace the user's collect file.
         if (CodeFileReady() && GenCollectFile()) MarkSaved();
         break;
-      case 'N':
+      case 'N': {
+        CommandStep step;
         NameLabel();
         break;
-      case ';':
+      }
+      case ';': {
+        CommandStep step;
         CommentLine();
         break;
+      }
       case 'X':
         if (CodeFileReady()) ShowXrefs();
         break;
-      case 'I':
+      case 'I': {
+        CommandStep step;
         ImportNames();
         break;
+      }
       case 'R':
         ReadCollectAgain();
         break;

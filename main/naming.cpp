@@ -9,6 +9,7 @@
 #include "areas/areas.h"
 #include "console/console.h"
 #include "main/commands.h"
+#include "history/history.h"
 #include "main/session.h"
 #include "names/names.h"
 #include "vq/vq.h"
@@ -22,6 +23,8 @@ const char kNamed[] = "%04Xh is named %s.\n";
 const char kNameRemoved[] = "Name of %04Xh removed.\n";
 const char kNoName[] = "%04Xh has no name.\n";
 const char kNameRefused[] = "Name refused: %s\n";
+const char kDescribeName[] = "N)ame of %04Xh.";
+const char kDescribeComment[] = ";)Comment at %04Xh.";
 
 const char kAskCommentAddress[] = "\nEnter address to comment (hex): ";
 const char kAskComment[] = "Enter comment (empty to remove): ";
@@ -52,6 +55,12 @@ std::optional<std::uint16_t> AskAddress(const char* prompt) {
     return std::nullopt;
   }
   return static_cast<std::uint16_t>(*reply);
+}
+
+std::string Text(const char* format, std::uint16_t addr) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, static_cast<unsigned>(addr));
+  return text;
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -192,6 +201,7 @@ void NameLabel() {
   if (!addr) return;
   std::fputs(kAskName, stdout);
   const std::string name = Trim(ReadLine());
+  DescribeStep(Text(kDescribeName, *addr));
   if (name.empty()) {
     if (!HasName(*addr)) {
       std::printf(kNoName, static_cast<unsigned>(*addr));
@@ -217,6 +227,7 @@ void CommentLine() {
   if (!addr) return;
   std::fputs(kAskComment, stdout);
   const std::string text = Trim(ReadLine());
+  DescribeStep(Text(kDescribeComment, *addr));
   if (text.empty()) {
     if (!HasComment(*addr)) {
       std::printf(kNoComment, static_cast<unsigned>(*addr));
@@ -253,6 +264,7 @@ void ImportNames() {
     std::fputs(kSymbolFileNotFound, stdout);
     return;
   }
+  DescribeStep(std::string("I)mport of names from ") + fileName + ".");
   int taken = 0;
   int lineNo = 0;
   for (std::string line; std::getline(in, line);) {

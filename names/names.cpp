@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/base.h"
+#include "history/history.h"
 
 std::map<std::uint16_t, std::string> gNames;
 std::map<std::uint16_t, std::string> gComments;
@@ -67,19 +68,49 @@ std::string NameRefusal(const std::string& name, std::uint16_t addr) {
   return "";
 }
 
+namespace {
+
+// What undoes a change of addr's name or comment: the state before it.
+void RecordName(std::uint16_t addr) {
+  if (!Recording()) return;
+  const std::string* before = gNameAt[addr];
+  if (before)
+    RecordUndo([addr, name = *before] { SetName(addr, name); });
+  else
+    RecordUndo([addr] { RemoveName(addr); });
+}
+
+void RecordComment(std::uint16_t addr) {
+  if (!Recording()) return;
+  const std::string* before = gCommentAt[addr];
+  if (before)
+    RecordUndo([addr, text = *before] { SetComment(addr, text); });
+  else
+    RecordUndo([addr] { RemoveComment(addr); });
+}
+
+void EraseName(std::uint16_t addr) {
+  auto it = gNames.find(addr);
+  if (it == gNames.end()) return;
+  gNameIndex.erase(Upper(it->second));
+  gNameAt[addr] = nullptr;
+  gNames.erase(it);
+}
+
+}  // namespace
+
 void SetName(std::uint16_t addr, const std::string& name) {
-  RemoveName(addr);
+  RecordName(addr);
+  EraseName(addr);
   auto it = gNames.emplace(addr, name).first;
   gNameAt[addr] = &it->second;
   gNameIndex[Upper(name)] = addr;
 }
 
 void RemoveName(std::uint16_t addr) {
-  auto it = gNames.find(addr);
-  if (it == gNames.end()) return;
-  gNameIndex.erase(Upper(it->second));
-  gNameAt[addr] = nullptr;
-  gNames.erase(it);
+  if (!gNameAt[addr]) return;
+  RecordName(addr);
+  EraseName(addr);
 }
 
 const std::string* NameOf(std::uint16_t addr) { return gNameAt[addr]; }
@@ -109,11 +140,14 @@ std::string CommentRefusal(const std::string& text) {
 }
 
 void SetComment(std::uint16_t addr, const std::string& text) {
+  RecordComment(addr);
   auto it = gComments.insert_or_assign(addr, text).first;
   gCommentAt[addr] = &it->second;
 }
 
 void RemoveComment(std::uint16_t addr) {
+  if (!gCommentAt[addr]) return;
+  RecordComment(addr);
   gComments.erase(addr);
   gCommentAt[addr] = nullptr;
 }

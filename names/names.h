@@ -1,5 +1,9 @@
 // Names and comments that the user gives to addresses.
 //
+// Every change records its undo action into the open undo step
+// (history/history.h); ClearNames records nothing, as the release of a
+// whole analysis is undone by keeping it.
+//
 // A name replaces the generated label name L_xxxx of its address wherever
 // the output would use one; a comment is one line of text shown above the
 // line of its address. Both belong to the analysis: they are released with

@@ -178,7 +178,7 @@ TEST(Lossless, ACollectFileFromBeforeTheExtensionSections) {
   }
   EXPECT_EQ(r.out, expected);
   EXPECT_EQ(ReadFile(dir.file("collect")),
-            old + "; Single Data References:\r\n{\r\n}\r\n\r\n");
+            old + "; Single Data References:\r\n{\r\n}\r\n\r\n; Names:\r\n{\r\n}\r\n\r\n; Comments:\r\n{\r\n}\r\n\r\n");
 }
 
 }  // namespace

@@ -176,7 +176,7 @@ TEST_F(Naming, ImportReadsEveryFormAndReportsBadLines) {
     EXPECT_TRUE(Has(src, label)) << label;
 }
 
-TEST_F(Naming, SaveRestoreAndUndoKeepNamesAndComments) {
+TEST_F(Naming, SaveAndRestoreKeepNamesAndComments) {
   ASSERT_EQ(Run(std::string(kAnalysis) + kNaming + "G\nC\nQ\n").status, 0);
   const std::string named = Source();
   const std::string collect = ReadFile(dir.file("collect"));
@@ -188,6 +188,38 @@ TEST_F(Naming, SaveRestoreAndUndoKeepNamesAndComments) {
   ASSERT_EQ(again.status, 0);
   EXPECT_EQ(Source(), named);
   EXPECT_EQ(ReadFile(dir.file("collect")), collect);
+}
+
+// N, ; and I are one undo step each; an import is one step however many
+// names it took, and a rename comes back to the name before.
+TEST_F(Naming, UndoTakesBackOneNamingCommandAPress) {
+  ASSERT_EQ(Run(std::string(kAnalysis) + "G\nQ\n").status, 0);
+  const std::string plain = Source();
+  ASSERT_EQ(Run(std::string(kAnalysis) + "N\nC00A\nmain\n;\nC000\nentry\nG\nQ\n").status, 0);
+  const std::string named = Source();
+  ASSERT_NE(named, plain);
+
+  RunResult r = Run(std::string(kAnalysis) + "N\nC00A\nmain\n;\nC000\nentry\nI\nhello.sym\nU\nG\nQ\n");
+  ASSERT_EQ(r.status, 0);
+  EXPECT_TRUE(Has(r.out, "\nUndone: I)mport of names from hello.sym.\n")) << r.out;
+  EXPECT_EQ(Source(), named);
+
+  r = Run(std::string(kAnalysis) + "N\nC00A\nmain\n;\nC000\nentry\nN\nC00A\nstart\n;\nC000\nfirst\nU\nU\nG\nQ\n");
+  ASSERT_EQ(r.status, 0);
+  EXPECT_TRUE(Has(r.out, "\nUndone: ;)Comment at C000h.\n")) << r.out;
+  EXPECT_TRUE(Has(r.out, "\nUndone: N)ame of C00Ah.\n")) << r.out;
+  EXPECT_EQ(Source(), named);
+
+  // A refused name or comment leaves no step: U takes back the comment
+  // and then the name before it.
+  r = Run(std::string(kAnalysis) + "N\nC00A\nmain\n;\nC000\nentry\nN\nC00B\nld\n;\nC000\nbad\tone\nU\nU\nG\nQ\n");
+  ASSERT_EQ(r.status, 0);
+  EXPECT_EQ(Source(), plain);
+  // Removing is undone too.
+  r = Run(std::string(kAnalysis) + "N\nC00A\nmain\n;\nC000\nentry\nN\nC00A\n\n;\nC000\n\nU\nU\nG\nQ\n");
+  ASSERT_EQ(r.status, 0);
+  EXPECT_TRUE(Has(r.out, "Name of C00Ah removed.\n")) << r.out;
+  EXPECT_EQ(Source(), named);
 }
 
 }  // namespace
