@@ -14,6 +14,10 @@ valgrind is installed, peak resident memory):
            all of it is written as byte rows; G, Q;
   void     G of the unanalysed benchmark image (all byte rows);
   restore  the analysis of "analyse" saved to "collect", restored, Q.
+Names: G of "analyse" with a name at every label (read by I from a symbol
+file) and a comment at about every hundredth line (by ;), against G of the
+same analysis without them; each is the cost of G alone, the session with
+G less the same session without it (goal: at most 1.5 times).
 Each peer runs on both images, paired run by run with Corvane's case on the
 same image so that a ratio is taken under the same load of the machine.
 
@@ -245,9 +249,53 @@ def image_cases(corvane, work, runs):
         print(f"H / G beyond the analysis, in instructions: {ratio:.2f} (goal: under 3)")
     ratio = (html.time - parse.time) / max(cases[0].time - parse.time, 1e-9)
     print(f"H / G beyond the analysis, in median time: {ratio:.2f}")
+    names_case(corvane, work, info)
     compare_peers(cases[:2], corvane, work, runs)
     no_collect()
     return cases
+
+
+def names_case(corvane, work, info):
+    """G with a name at every label and a comment at every hundredth line,
+    against G without them, both as the cost of G alone: the session with G
+    less the same session without it."""
+    no_collect = lambda: os.path.exists(os.path.join(work, "collect")) and os.remove(
+        os.path.join(work, "collect"))
+    plain = analysis_steps(info)
+    write_lines(os.path.join(work, "plain-g.in"), plain + ["G", "Q"])
+    no_collect()
+    run_once([corvane], work, os.path.join(work, "plain-g.in"))
+    source = open(os.path.join(work, "out.asm"), "rb").read().decode("latin-1").split("\r\n")
+    labels = [line[1:7] for line in source if re.match(r"\.L_[0-9A-F]{4}\b", line)]
+    with open(os.path.join(work, "names.sym"), "w", newline="") as f:
+        for label in labels:
+            f.write(f"r{label[2:]} EQU ${label[2:]}\n")
+    every = max(1, round(len(labels) * 100 / max(1, len(source))))
+    comments = []
+    for label in labels[::every]:
+        comments += [";", label[2:], f"what the code at {label[2:]} does"]
+    named = plain + ["I", "names.sym"] + comments
+    cases = {}
+    for name, lines in (("plain", plain), ("named", named)):
+        write_lines(os.path.join(work, name + ".in"), lines + ["Q"])
+        write_lines(os.path.join(work, name + "-g.in"), lines + ["G", "Q"])
+        cost = []
+        for script in (name + ".in", name + "-g.in"):
+            no_collect()
+            ir = instructions([corvane], work, os.path.join(work, script))
+            if ir is None:
+                times = []
+                for _ in range(5):
+                    no_collect()
+                    times.append(run_once([corvane], work, os.path.join(work, script))[0])
+                ir = statistics.median(times)
+            cost.append(ir)
+        cases[name] = cost[1] - cost[0]
+    unit = "instructions" if shutil.which("valgrind") else "s"
+    print(f"(n) G with {len(labels)} names, one at every label, and {len(comments) // 3} comments "
+          f"(one per {every} labels, about every hundredth line): {cases['named']:.0f} {unit}, "
+          f"without them {cases['plain']:.0f}: ratio {cases['named'] / cases['plain']:.2f} (goal: at most 1.5)")
+    no_collect()
 
 
 # --- The growth cases -----------------------------------------------------------

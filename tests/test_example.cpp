@@ -115,4 +115,21 @@ TEST_F(ExampleSession, ReadmeCommandsAssembleOutAsmBackWithPasmo) {
   EXPECT_EQ(ReadFile(root.file("scratch/out.bin")), ReadFile(ExamplePath("hello.bin")));
 }
 
+// The walk-through's last step: the symbol file names two routines of the
+// restored analysis.
+TEST_F(ExampleSession, SymbolFileNamesTwoRoutines) {
+  ASSERT_EQ(first.status, 0);
+  WriteFile(dir.file("hello.sym"), ReadFile(ExamplePath("hello.sym")));
+  RunResult named = RunCorvane(dir.path(), ReadFile(ExamplePath("hello.names.session")));
+  ASSERT_EQ(named.status, 0);
+  EXPECT_NE(named.out.find("Enter symbol file name: 2 names taken.\n"), std::string::npos) << named.out;
+  const std::string source = ReadFile(dir.file("out.asm"));
+  EXPECT_EQ(source, ReadFile(ExamplePath("hello.names.out.asm")));
+  for (const char* part : {"\r\n.print ; calls: C00D, C042; jumps: C003, C067\r\n", "\tJP     calc\r\n",
+                           "\tCALL   print\r\n", "\r\n.calc ; calls: C01C; jumps: C006\r\n"})
+    EXPECT_NE(source.find(part), std::string::npos) << part;
+  EXPECT_NE(ReadFile(dir.file("collect")).find("\r\n; Names:\r\n{\r\n$C061 print\r\n$C06D calc\r\n}\r\n"),
+            std::string::npos);
+}
+
 }  // namespace
