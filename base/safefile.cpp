@@ -29,7 +29,8 @@ bool SafeFile::Open() {
 
 bool SafeFile::Commit() {
   if (!stream_) return false;
-  bool ok = !std::ferror(stream_) && std::fflush(stream_) == 0 && fsync(fileno(stream_)) == 0;
+  bool ok = !std::ferror(stream_) && std::fflush(stream_) == 0 &&
+            (durability_ == Durability::regenerable || fsync(fileno(stream_)) == 0);
   if (std::fclose(stream_) != 0) ok = false;
   stream_ = nullptr;
   if (ok && std::rename(temp_.c_str(), target_.c_str()) == 0) {

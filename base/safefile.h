@@ -4,6 +4,9 @@
 // that the rename stays on one file system). Commit syncs and closes it and
 // renames it over the target: a symbolic link of that name is replaced,
 // never followed, and a failure at any step leaves the target untouched.
+// A file the program can write again from what it holds in memory may skip
+// the sync: the rename still never shows a half-written file to a reader,
+// but after a crash of the machine the new text may be lost.
 // A SafeFile that goes without a successful commit removes its temporary
 // file.
 #ifndef CORVANE_BASE_SAFEFILE_H
@@ -14,7 +17,13 @@
 
 class SafeFile {
  public:
-  explicit SafeFile(std::string target) : target_(std::move(target)) {}
+  // Whether Commit waits until the text is on disk before the rename: the
+  // user's work (collect) must be; a file derived from it (out.asm, out.html)
+  // can be written again.
+  enum class Durability { synced, regenerable };
+
+  explicit SafeFile(std::string target, Durability durability = Durability::synced)
+      : target_(std::move(target)), durability_(durability) {}
   ~SafeFile() { Discard(); }
   SafeFile(const SafeFile&) = delete;
   SafeFile& operator=(const SafeFile&) = delete;
@@ -33,6 +42,7 @@ class SafeFile {
 
  private:
   std::string target_;
+  Durability durability_;
   std::string temp_;
   std::FILE* stream_ = nullptr;
 };

@@ -176,8 +176,8 @@ void VQpass2() {
   std::fputs(kMsgGenerating, stdout);
   // Written beside out.asm and renamed over it once complete: a failed G
   // leaves the previous out.asm as it was, and a link named out.asm is
-  // replaced, not written through.
-  SafeFile out(kOutFileName);
+  // replaced, not written through. G can write it again, so it is not synced.
+  SafeFile out(kOutFileName, SafeFile::Durability::regenerable);
   if (!out.Open()) {
     std::fputs(kMsgCannotOpen, stdout);
     return;

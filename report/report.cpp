@@ -675,8 +675,9 @@ std::string ReportHtml() {
 void GenHtmlReport() {
   std::unique_ptr<Page> page;
   BuildPage(page);
-  // Written beside out.html and renamed over it once every byte is on disk.
-  SafeFile out(kReportName);
+  // Written beside out.html and renamed over it once complete; H can write
+  // it again, so it is not synced.
+  SafeFile out(kReportName, SafeFile::Durability::regenerable);
   bool written = out.Open();
   if (written) {
     std::fwrite(page->data(), 1, page->size(), out.Stream());
