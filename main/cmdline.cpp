@@ -31,8 +31,9 @@ const char kUsage[] =
 const char kFilesAndMore[] =
     "\n"
     "Files, all in the current directory: the code file (only read);\n"
-    "out.asm, the assembler source, written by G; collect, the saved analysis,\n"
-    "written by C and read at start-up and by R.\n"
+    "out.asm, the assembler source, written by G; out.html, the report,\n"
+    "written by H; collect, the saved analysis, written by C and read at\n"
+    "start-up and by R.\n"
     "\n"
     "Exit status: 0 after Q or at the end of the input; 2 for a command line\n"
     "that cannot be followed; 255 when the code file cannot be used.\n"

@@ -58,7 +58,8 @@ TEST_P(CommandLineTest, HelpAndVersionAnswerAndEnd) {
     // The arguments, the keys (the menu as the program shows it), the
     // files and where the guide is.
     for (const std::string& part : {std::string("FILE"), std::string("ORIGIN"), std::string(kMenuText),
-                                    std::string("out.asm"), std::string("collect"), std::string("README.md")}) {
+                                    std::string("out.asm"), std::string("out.html"), std::string("collect"),
+                                    std::string("README.md")}) {
       EXPECT_NE(r.out.find(part), std::string::npos) << part;
     }
     EXPECT_EQ(r.err, "");

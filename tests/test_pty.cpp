@@ -368,3 +368,24 @@ TEST(Terminal, CtrlCRescuesAndRestoresTheTerminal) {
 }
 
 }  // namespace
+
+namespace {
+
+// At a terminal, the code file named on the command line skips its prompt,
+// the origin prompt refuses what is not a number and asks again, and a
+// number typed in another common spelling is taken.
+TEST(Terminal, CommandLineFileAndASpelledOrigin) {
+  TempDir dir;
+  PtySession s(HelloDir(dir), {CORVANE_BIN, "hello.bin"});
+  EXPECT_EQ(s.Expect("Origin of code (hex): "), "Corvane, 0.22\r\nOrigin of code (hex): ");
+  s.Type("zz\r");
+  EXPECT_EQ(s.Expect("Origin of code (hex): "), "zz\r\nNot a hexadecimal number.\r\nOrigin of code (hex): ");
+  s.Type(" $c000 \r");
+  EXPECT_NE(s.Expect(kMenuEnd).find("Code area to be parsed is C000h-C0DBh\r\n"), std::string::npos);
+  s.Type("q");
+  s.Expect("Kestrix ended.\r\n");
+  const int status = s.Wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+}  // namespace
