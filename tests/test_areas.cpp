@@ -1,6 +1,7 @@
 // Tests of the area map: insertion by shape, against a model of the address
 // space, allocation failure, the trace, validation, joining and the reports.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -121,7 +122,8 @@ class AreasTest : public ::testing::Test {
   // of the log by ValidateAreas.
   void StartLog() {
     logPath_ = ::testing::TempDir() + "areas_log_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
+               ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+               std::to_string(getpid()) + ".txt";
     debug = true_;
     logfile = std::fopen(logPath_.c_str(), "w");
     ASSERT_NE(logfile, nullptr);
