@@ -60,7 +60,10 @@ std::string NameRefusal(const std::string& name, std::uint16_t addr) {
   if (!IsLetter(first) && first != '_') return "a name must begin with a letter or _.";
   for (unsigned char c : name)
     if (!IsLetter(c) && !IsDigit(c) && c != '_') return "a name holds only letters, digits and _.";
-  if (const char* kind = ReservedWordKind(name)) return name + " is a " + kind + " of the assembler.";
+  if (const char* kind = ReservedWordKind(name)) {
+    if (std::strcmp(kind, "system call") == 0) return name + " is the name of a Z88 system call.";
+    return name + " is a " + kind + " of the assembler.";
+  }
   if (LooksGenerated(name)) return name + " has the form of a generated name.";
   auto taken = gNameIndex.find(Upper(name));
   if (taken != gNameIndex.end() && taken->second != addr)

@@ -58,8 +58,8 @@ bool HasComment(std::uint16_t addr);
 void ClearNames();
 
 // The reserved words of the output's assembler, in upper case, with what
-// each is ("register", "condition", "mnemonic", "directive"); null for a
-// word that is not reserved. The comparison ignores case.
+// each is ("register", "condition", "mnemonic", "directive" or "system
+// call"); null for a word that is not reserved. The comparison ignores case.
 const char* ReservedWordKind(const std::string& word);
 
 #endif

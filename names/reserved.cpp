@@ -1,8 +1,9 @@
 // The reserved words of z80asm, the assembler out.asm is written for: the
 // registers, the conditions, the Z80 mnemonics (undocumented ones and the
 // Z88 system-call forms included) and the directives. A name may be none of
-// them, in any case. A test holds the mnemonics against the instruction
-// tables of the decoder.
+// them, in any case; nor the name of a Z88 system call, which the
+// definition files that out.asm includes define. A test holds the mnemonics
+// and the call names against the instruction tables of the decoder.
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -21,6 +22,7 @@ const char kRegister[] = "register";
 const char kCondition[] = "condition";
 const char kMnemonic[] = "mnemonic";
 const char kDirective[] = "directive";
+const char kSystemCall[] = "system call";
 
 // A register that is also a condition (C) counts as a register.
 const Reserved kReserved[] = {
@@ -69,6 +71,32 @@ const Reserved kReserved[] = {
     {"LINE", kDirective},  {"C_LINE", kDirective}, {"END", kDirective},
 };
 
+// The operating-system and floating-point calls, as CALL_OZ(...) and
+// FPP(...) name them.
+const char* const kSystemCalls[] = {
+    "DC_ALT", "DC_BYE", "DC_ENT", "DC_GEN", "DC_ICL", "DC_IN", "DC_INI", "DC_NAM", "DC_NQ",
+    "DC_OUT", "DC_POL", "DC_PRT", "DC_RBD", "DC_SCN", "DC_SP", "DC_XIN", "FP_ABS", "FP_ACS",
+    "FP_ADD", "FP_AND", "FP_ASN", "FP_ATN", "FP_BAS", "FP_CMP", "FP_COS", "FP_DEG", "FP_DIV",
+    "FP_EOR", "FP_EQ", "FP_EXP", "FP_FIX", "FP_FLT", "FP_GEQ", "FP_GT", "FP_IDV", "FP_INT",
+    "FP_LEQ", "FP_LN", "FP_LOG", "FP_LT", "FP_MOD", "FP_MUL", "FP_NEG", "FP_NEQ", "FP_NOT",
+    "FP_ONE", "FP_OR", "FP_PI", "FP_PWR", "FP_RAD", "FP_SGN", "FP_SIN", "FP_SQR", "FP_STR",
+    "FP_SUB", "FP_TAN", "FP_TRU", "FP_TST", "FP_VAL", "FP_ZER", "GN_AAB", "GN_ALP", "GN_CL",
+    "GN_CLS", "GN_CME", "GN_D16", "GN_D24", "GN_DEI", "GN_DEL", "GN_DIE", "GN_ERR", "GN_ESA",
+    "GN_ESP", "GN_FAB", "GN_FCM", "GN_FEX", "GN_FLC", "GN_FLF", "GN_FLO", "GN_FLR", "GN_FLW",
+    "GN_FPB", "GN_GDN", "GN_GDT", "GN_GMD", "GN_GMT", "GN_GTM", "GN_LAB", "GN_M16", "GN_M24",
+    "GN_MSC", "GN_NLN", "GN_OPF", "GN_OPW", "GN_PDN", "GN_PDT", "GN_PFS", "GN_PMD", "GN_PMT",
+    "GN_PRS", "GN_PTM", "GN_RBE", "GN_REN", "GN_SDO", "GN_SIP", "GN_SKC", "GN_SKD", "GN_SKT",
+    "GN_SOE", "GN_SOP", "GN_UAB", "GN_WBE", "GN_WCL", "GN_WFN", "GN_WSM", "GN_XDL", "GN_XIN",
+    "GN_XNX", "OS_ALM", "OS_AXP", "OS_BDE", "OS_BHL", "OS_BIX", "OS_BLP", "OS_BOX", "OS_BYE",
+    "OS_CL", "OS_CLI", "OS_DEL", "OS_DLY", "OS_DOM", "OS_DOR", "OS_ENT", "OS_EPR", "OS_ERC",
+    "OS_ERH", "OS_ESC", "OS_EXIT", "OS_FC", "OS_FN", "OS_FRM", "OS_FTH", "OS_FWM", "OS_GB",
+    "OS_GBT", "OS_GTH", "OS_HT", "OS_IN", "OS_ISQ", "OS_MAL", "OS_MAP", "OS_MCL", "OS_MFR",
+    "OS_MGB", "OS_MOP", "OS_MPB", "OS_MV", "OS_NQ", "OS_OFF", "OS_OP", "OS_OUT", "OS_PB", "OS_PBT",
+    "OS_POLL", "OS_PRT", "OS_PUR", "OS_REN", "OS_SCI", "OS_SI", "OS_SP", "OS_SR", "OS_STK",
+    "OS_TIN", "OS_UGB", "OS_USE", "OS_UST", "OS_VTH", "OS_WAIT", "OS_WRT", "OS_WSQ", "OS_WTB",
+    "OS_XIN",
+};
+
 std::string Upper(const std::string& word) {
   std::string up = word;
   std::transform(up.begin(), up.end(), up.begin(),
@@ -82,5 +110,7 @@ const char* ReservedWordKind(const std::string& word) {
   const std::string up = Upper(word);
   for (const Reserved& r : kReserved)
     if (up == r.word) return r.kind;
+  for (const char* call : kSystemCalls)
+    if (up == call) return kSystemCall;
   return nullptr;
 }

@@ -48,6 +48,10 @@ const RuleCase kRuleCases[] = {
     {"Module", "Module is a directive of the assembler."},
     {"endif", "endif is a directive of the assembler."},
     {"DEFGROUP", "DEFGROUP is a directive of the assembler."},
+    {"os_out", "os_out is the name of a Z88 system call."},
+    {"GN_Sop", "GN_Sop is the name of a Z88 system call."},
+    {"FP_ADD", "FP_ADD is the name of a Z88 system call."},
+    {"OS_OUTX", ""},
     {"L_C000", "L_C000 has the form of a generated name."},
     {"l_00ff", "l_00ff has the form of a generated name."},
     {"", "the name is empty."},
@@ -116,6 +120,28 @@ TEST_F(NamesTest, EveryMnemonicOfTheTablesIsReserved) {
   collect(fpp, 45);
   ASSERT_GT(words.size(), 60u);
   for (const std::string& w : words) EXPECT_STREQ(ReservedWordKind(w), "mnemonic") << w;
+}
+
+// The name of every system call the decoder writes is reserved: the
+// definition files that out.asm includes define them.
+TEST_F(NamesTest, EverySystemCallOfTheTablesIsReserved) {
+  int calls = 0;
+  auto check = [&calls](const opcode* table, int rows) {
+    for (int r = 0; r + 1 < rows; ++r) {  // the last row is the fall-back
+      const std::string text = table[r].name;
+      const std::size_t open = text.find('(');
+      ASSERT_NE(open, std::string::npos) << text;
+      const std::string call = text.substr(open + 1, text.size() - open - 2);
+      EXPECT_STREQ(ReservedWordKind(call), "system call") << call;
+      ++calls;
+    }
+  };
+  check(os1, 38);
+  check(os2, 28);
+  check(gn, 59);
+  check(dc, 17);
+  check(fpp, 45);
+  EXPECT_GT(calls, 150);
 }
 
 // The registers and conditions of the tables' operands are reserved too.
