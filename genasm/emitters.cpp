@@ -83,8 +83,7 @@ void DefwOutput(std::int32_t pc, std::uint16_t endarea) {
     CommentsUpTo(pc + 1);
     TableLabel(Low16(pc));
     MarkLine(Low16(pc), LineKind::words);
-    const std::uint16_t pointer =
-        static_cast<std::uint16_t>(getbyte(Low16(pc)) + 256 * getbyte(Low16(pc + 1)));
+    const std::uint16_t pointer = getword(Low16(pc));
     char* out = Put(Room(kMaxPiece), kDefwStart);
     out += LabelName(pointer, out);
     Commit(Put(out, kLineEnd));

@@ -70,8 +70,7 @@ bool RecordReferences(atype kind, std::int64_t start, std::int64_t end) {
       StoreDataRef(static_cast<std::uint16_t>(start));
       // The entries are data addresses: recorded, never parsed.
       for (std::int64_t table = start; table < end; table += 2) {
-        std::uint16_t pointer = static_cast<std::uint16_t>(
-            getbyte(static_cast<std::uint16_t>(table)) + 256 * getbyte(static_cast<std::uint16_t>(table + 1)));
+        std::uint16_t pointer = getword(static_cast<std::uint16_t>(table));
         StoreDataRef(pointer);
       }
       return true;

@@ -139,8 +139,7 @@ void ParseAddressTable() {
   const std::int16_t runsBefore = gRunsShown;
   bool followed = false;
   for (std::int64_t pc = *start; pc < *end; pc += 2) {
-    std::uint16_t pointer = static_cast<std::uint16_t>(
-        getbyte(static_cast<std::uint16_t>(pc)) + 256 * getbyte(static_cast<std::uint16_t>(pc + 1)));
+    std::uint16_t pointer = getword(static_cast<std::uint16_t>(pc));
     FollowEntry(pointer);
     followed = true;
   }

@@ -35,7 +35,7 @@ std::uint8_t ByteAt(std::int32_t pc) { return getbyte(Low16(pc)); }
 
 // A 16-bit operand, low byte first; advances pc past it.
 std::uint16_t TakeWord(std::int32_t& pc) {
-  std::uint16_t w = static_cast<std::uint16_t>(ByteAt(pc) | ByteAt(pc + 1) << 8);
+  std::uint16_t w = getword(Low16(pc));
   pc += 2;
   return w;
 }
@@ -182,7 +182,7 @@ Outcome Instruction(std::int32_t& pc) {
       PushAndStore(TakeRelativeTarget(pc));
       return kGoOn;
     case 0xC3: {  // JP nn: the run ends at the instruction's third byte
-      std::uint16_t target = static_cast<std::uint16_t>(ByteAt(pc) | ByteAt(pc + 1) << 8);
+      std::uint16_t target = getword(Low16(pc));
       pc += 1;
       PushAndStore(target);
       return Low16(pc);

@@ -208,7 +208,7 @@ std::uint16_t Fill(char*& out, const opcode& row, std::uint16_t pc, OperandIsLab
       next = Next(pc, 1);
       break;
     case 2:
-      WordText(op, static_cast<std::uint16_t>(byte(0) | byte(1) << 8), isLabel, label);
+      WordText(op, getword(pc), isLabel, label);
       next = Next(pc, 2);
       break;
     case -1:  // relative to the next instruction
@@ -282,7 +282,7 @@ InstructionRef ReferenceOf(std::uint16_t pc) {
       break;
     case 2: {
       ref.next = Next(pc, 2);
-      ref.target = static_cast<std::uint16_t>(byte(0) | byte(1) << 8);
+      ref.target = getword(pc);
       // Only the main page holds branches with an address; CALL cc and
       // JP cc share the mnemonic of their plain forms.
       const bool main = row >= mn && row < mn + 256;
