@@ -21,6 +21,20 @@ std::optional<std::int64_t> ReadAddressReply() {
   return static_cast<std::int64_t>(*reply);
 }
 
+std::optional<std::uint16_t> ReadAddress16Reply(const char* tooLarge,
+                                                std::optional<std::uint16_t> keep) {
+  std::optional<std::uint64_t> reply = ReadHex();
+  if (!reply) {
+    if (!keep) std::fputs(kNotHexNumber, stdout);
+    return keep;
+  }
+  if (*reply > 0xFFFF) {
+    std::fputs(tooLarge, stdout);
+    return std::nullopt;
+  }
+  return static_cast<std::uint16_t>(*reply);
+}
+
 bool InsideCode(std::int64_t addr) {
   return addr >= static_cast<std::int64_t>(Org) && addr <= static_cast<std::int64_t>(gEndOfCode);
 }

@@ -31,6 +31,13 @@ void ImportNames();    // I
 // come back as 0x100000000, above every address.
 std::optional<std::int64_t> ReadAddressReply();
 
+// Reads a reply that must be a 16-bit address (the memory view, the sampler
+// and the search). A reply above FFFFh prints tooLarge and gives nullopt. A
+// reply that is not a number gives keep, without a word, when keep holds an
+// address; otherwise it prints "Not a hexadecimal number." and gives nullopt.
+std::optional<std::uint16_t> ReadAddress16Reply(const char* tooLarge,
+                                                std::optional<std::uint16_t> keep = std::nullopt);
+
 // True when a typed address lies from Org to gEndOfCode inclusive. The
 // comparison is made in 64 bits, so a huge reply is simply out of range
 // instead of wrapping to a negative 32-bit number.

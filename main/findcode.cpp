@@ -59,13 +59,9 @@ void FindCode() {
     return;
   }
   Say(kAskSearchAddress);
-  std::optional<std::int64_t> reply = ReadAddressReply();
+  std::optional<std::uint16_t> reply = ReadAddress16Reply(kSearchNot16Bit);
   if (!reply) return;
-  if (*reply > 0xFFFF) {
-    Say(kSearchNot16Bit);
-    return;
-  }
-  std::int32_t saddr = static_cast<std::int32_t>(*reply);
+  std::int32_t saddr = *reply;
   int matches = 0;     // not kept in 8 bits: 256 matches are 256
   std::uint8_t c = 0;  // one dot for every 256 start addresses tried
   std::printf(kSearchingFrom, static_cast<unsigned>(saddr & 0xFFFF));

@@ -147,12 +147,10 @@ bool CodeFileReady() {
 
 void MemoryView(std::uint16_t& pc) {
   std::printf("View Memory Address (hex): ");
-  std::optional<std::uint64_t> reply = ReadHex();
-  if (reply && *reply > 0xFFFF) {
-    std::fputs(kAddressNot16Bit, stdout);
-    return;
-  }
-  if (reply) pc = static_cast<std::uint16_t>(*reply);
+  // A reply that is not a number shows the page last viewed again.
+  std::optional<std::uint16_t> reply = ReadAddress16Reply(kAddressNot16Bit, pc);
+  if (!reply) return;
+  pc = *reply;
   std::printf("Press <ESC> to abort, <Q>, <A> to move one page up, down.\n\n");
   SampleMemory(pc);
 }

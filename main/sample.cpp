@@ -71,13 +71,9 @@ void DumpPage(std::uint16_t pc) {
 
 void SampleVQ() {
   Say(kAskSampleAddress);
-  std::optional<std::int64_t> reply = ReadAddressReply();
+  std::optional<std::uint16_t> reply = ReadAddress16Reply(kAddressNot16Bit);
   if (!reply) return;
-  if (*reply > 0xFFFF) {
-    Say(kAddressNot16Bit);
-    return;
-  }
-  std::uint16_t pc = static_cast<std::uint16_t>(*reply);
+  std::uint16_t pc = *reply;
   Say(kPressEscToStop);
   if (!InsideCode(pc)) {
     Say(kSampleOutOfRange);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -153,6 +154,38 @@ void AlignRunCounter() {
   testing::internal::CaptureStdout();
   for (int k = 0; k < 3; ++k) DispParsedArea(0, 0);
   testing::internal::GetCapturedStdout();
+}
+
+// ---------------------------------------------------------------- replies
+
+// The 16-bit address reply that the memory view, the sampler and the search
+// share: its value, or its line for a reply it refuses.
+TEST(AddressReply, SixteenBitsOrTheCallersLine) {
+  struct Case {
+    const char* reply;
+    std::optional<std::uint16_t> keep;
+    std::optional<std::uint16_t> value;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"0", std::nullopt, 0x0000, ""},
+      {"ffff", std::nullopt, 0xFFFF, ""},
+      {"0xC0C0", std::nullopt, 0xC0C0, ""},
+      {"10000", std::nullopt, std::nullopt, "too large\n"},
+      {"100000000", std::nullopt, std::nullopt, "too large\n"},
+      {"10000", 0x1234, std::nullopt, "too large\n"},
+      {"q", std::nullopt, std::nullopt, "Not a hexadecimal number.\n"},
+      {"q", 0x1234, 0x1234, ""},
+      {"C000", 0x1234, 0xC000, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reply);
+    std::optional<std::uint16_t> got;
+    Session s = Drive(std::string(c.reply) + "\n", [&] { got = ReadAddress16Reply("too large\n", c.keep); });
+    EXPECT_READ_ALL(s);
+    EXPECT_EQ(got, c.value);
+    EXPECT_EQ(s.out, c.out);
+  }
 }
 
 // ---------------------------------------------------------------- P command
