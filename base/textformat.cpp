@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/base.h"
+
 namespace {
 
 // Appends to a bounded buffer while counting the full length.
@@ -52,9 +54,8 @@ void PutField(Sink& sink, const Field& field, const char* text, std::size_t len,
 
 void PutUnsigned(Sink& sink, const Field& field, unsigned long value, unsigned base, bool upper,
                  const char* sign) {
-  static const char kUpper[] = "0123456789ABCDEF";
   static const char kLower[] = "0123456789abcdef";
-  const char* digits = upper ? kUpper : kLower;
+  const char* digits = upper ? kHexDigits : kLower;
   char buf[32];
   char* p = buf + sizeof buf;
   do {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/base.h"
 #include "collect/collect.h"
 
 const char separators[kSeparatorCount + 1] = " &\"';,.({})+-*/%^=~|:<>!#";

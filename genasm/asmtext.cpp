@@ -8,8 +8,8 @@
 #include <string>
 
 #include "avltree/avltree.h"
+#include "base/base.h"
 #include "base/textformat.h"
-#include "genasm/genasm.h"
 #include "codeimage/codeimage.h"
 #include "names/names.h"
 #include "xref/xref.h"

@@ -2,7 +2,6 @@
 // digits, in the code and shows every match in the memory view. It changes
 // nothing in the analysis.
 #include <array>
-#include <cctype>
 #include <cstdio>
 #include <string>
 
@@ -28,22 +27,17 @@ using Pattern = std::array<std::uint8_t, kPatternSize>;
 
 void Say(const char* text) { std::fputs(text, stdout); }
 
-int DigitValue(char c) {
-  int u = std::toupper(static_cast<unsigned char>(c));
-  return u <= '9' ? u - 0x30 : u - 0x37;
-}
-
 // Turns the typed digits into pattern bytes, two digits to a byte. False,
 // and nothing to search, unless the text is an even number of hexadecimal
 // digits that fits the pattern text.
 bool ReadPattern(const std::string& inp, Pattern& s, std::uint8_t& length) {
   if (inp.empty() || inp.size() > kMaxPatternText || inp.size() % 2 != 0) return false;
   for (char c : inp) {
-    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+    if (HexDigitValue(c) < 0) return false;
   }
   length = static_cast<std::uint8_t>(inp.size() / 2);
   for (std::size_t i = 0; i < length; ++i) {
-    s[i] = static_cast<std::uint8_t>(DigitValue(inp[2 * i]) * 16 + DigitValue(inp[2 * i + 1]));
+    s[i] = static_cast<std::uint8_t>(HexDigitValue(inp[2 * i]) * 16 + HexDigitValue(inp[2 * i + 1]));
   }
   return true;
 }
