@@ -87,20 +87,21 @@ void balanceright(avlnode** n, int adjust) {
   }
 }
 
-void insert(avlnode** p, void* newdata, avlcompare comp) {
+bool insert(avlnode** p, void* newdata, avlcompare comp) {
   if (!*p) {
     avlnode* node = new (std::nothrow) avlnode;
-    if (!node) return;
+    if (!node) return false;
     node->height = 0;
     node->data = newdata;
     node->left = nullptr;
     node->right = nullptr;
     *p = node;
-    return;
+    return true;
   }
-  if (comp(newdata, (*p)->data) <= 0) insert(&(*p)->left, newdata, comp);
-  else insert(&(*p)->right, newdata, comp);
+  const bool entered = comp(newdata, (*p)->data) <= 0 ? insert(&(*p)->left, newdata, comp)
+                                                      : insert(&(*p)->right, newdata, comp);
   Rebalance(p, +1);
+  return entered;
 }
 
 void* insertunique(avlnode** p, void* newdata, avlcompare comp) {

@@ -22,9 +22,10 @@ using avlcompare = int (*)(const void* first, const void* second);
 using avlaction = void (*)(void* record);
 using avlcreate = void* (*)(const void* record);
 
-// Equal records go to the left. When no node can be allocated the tree is
-// unchanged and the record stays with the caller.
-void insert(avlnode** p, void* newdata, avlcompare comp);
+// Equal records go to the left. True when the record was entered; false when
+// no node could be allocated: the tree is then unchanged and the record stays
+// with the caller.
+bool insert(avlnode** p, void* newdata, avlcompare comp);
 // insert and find in one walk: inserts newdata unless the tree holds an
 // equal record. Returns the record the tree holds for it afterwards: the
 // equal one (the one find would give), newdata, or null when no node could

@@ -189,9 +189,7 @@ bool ReadSingleDataRefs(const std::vector<std::string>& lines) {
       continue;
     }
     if (SearchArea(gExtern, addr) != notfound) record->local = false_;
-    insert(&gDataRef, record, CmpDataRef);
-    // The tree's insert fails silently when it gets no node.
-    if (find(gDataRef, record, CmpDataRef) != record) {
+    if (!insert(&gDataRef, record, CmpDataRef)) {  // no node for it
       delete record;
       std::fputs(kNoRoom, stdout);
     }

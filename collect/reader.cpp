@@ -132,6 +132,16 @@ bool GetAreaEntry(area** arealist) {
 
 using CreateRef = void (*)(avlnode**, std::int32_t, truefalse);
 
+// Enters a restored reference into its tree. Without a node for it the
+// record is released and the reference is lost with "No room", as the
+// reference store does.
+template <typename Record>
+void EnterRef(avlnode** avlptr, Record* record, avlcompare comp) {
+  if (insert(avlptr, record, comp)) return;
+  delete record;
+  std::printf("%s", kNoRoom);
+}
+
 void GetRefSection(avlnode** avlptr, truefalse scope, CreateRef create, const char* message) {
   if (!SkipToSection()) return;
   GetSym();
@@ -421,7 +431,7 @@ void CreateLabelRef(avlnode** avlptr, std::int32_t labeladdr, truefalse scope) {
   }
   newref->local = scope;
   newref->referenced = true_;
-  insert(avlptr, newref, CmpAddrRef);
+  EnterRef(avlptr, newref, CmpAddrRef);
 }
 
 void CreateDataRef(avlnode** avlptr, std::int32_t labeladdr, truefalse scope) {
@@ -432,7 +442,7 @@ void CreateDataRef(avlnode** avlptr, std::int32_t labeladdr, truefalse scope) {
   }
   newref->local = scope;
   newref->referenced = true_;
-  insert(avlptr, newref, CmpDataRef);
+  EnterRef(avlptr, newref, CmpDataRef);
 }
 
 void GetIncludeFiles() {

@@ -28,7 +28,7 @@ void Release(void* record) {
 void Visit(void* record) { gVisited.push_back(Value(record)); }
 void* CreateEven(const void* record) { return Value(record) % 2 ? nullptr : new int(Value(record) * 10); }
 
-void Insert(avlnode** root, int value) { insert(root, new int(value), Ascending); }
+void Insert(avlnode** root, int value) { EXPECT_TRUE(insert(root, new int(value), Ascending)); }
 
 avlnode* Tree(const std::vector<int>& values) {
   avlnode* root = nullptr;
@@ -282,7 +282,7 @@ TEST_F(AvlTreeTest, InsertOutOfMemoryLeavesTreeUnchanged) {
     int height = root_ ? root_->height : -1;
     int* record = new int(8);
     gNothrowGranted = 0;
-    insert(&root_, record, Ascending);
+    EXPECT_FALSE(insert(&root_, record, Ascending));
     gNothrowGranted = -1;
     EXPECT_EQ(Shape(root_), shape);
     EXPECT_EQ(root_ ? root_->height : -1, height);

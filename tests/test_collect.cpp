@@ -23,6 +23,7 @@
 #include "main/lifecycle.h"
 #include "refs/refs.h"
 #include "support/e2e.h"
+#include "support/failalloc.h"
 #include "vq/vq.h"
 
 namespace {
@@ -81,6 +82,13 @@ std::string RefsText(avlnode* tree, avlaction add) {
   std::string s;
   for (const std::string& t : texts) s += (s.empty() ? "" : ", ") + t;
   return s;
+}
+
+std::size_t gCounted = 0;
+std::size_t CountRecords(avlnode* tree) {
+  gCounted = 0;
+  inorder(tree, [](void*) { ++gCounted; });
+  return gCounted;
 }
 
 std::string FlagsText() {
@@ -387,6 +395,62 @@ TEST_F(CollectTest, UncreatableFileIsReported) {
   std::filesystem::remove("../gone");
   EXPECT_EQ(Save(), "Couldn't create collect file.\n");
   ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+}
+
+// Running out of memory while restoring a reference loses that reference
+// alone and says "No room"; its record is released (the sanitizer build's
+// leak check sees one that is not).
+TEST_F(CollectTest, NoRoomForARestoredReferenceLosesOnlyIt) {
+  int before = gNothrowCalls;
+  CreateLabelRef(&gLabelRef, 0x1111, true_);
+  if (gNothrowCalls - before < 2) GTEST_SKIP() << "tree nodes do not come from nothrow new";
+  ResetAnalysis();
+  struct Case {
+    const char* what;
+    int granted;  // 0: no record; 1: the record but not its tree node
+    void (*create)(avlnode**, std::int32_t, truefalse);
+    avlnode** tree;
+  };
+  const Case cases[] = {
+      {"code reference without a record", 0, CreateLabelRef, &gLabelRef},
+      {"code reference without a node", 1, CreateLabelRef, &gLabelRef},
+      {"data reference without a record", 0, CreateDataRef, &gDataRef},
+      {"data reference without a node", 1, CreateDataRef, &gDataRef},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.create(c.tree, 0x1111, true_);
+    const std::string state = StateText();
+    EXPECT_EQ(Capture([&] {
+                gNothrowGranted = c.granted;
+                c.create(c.tree, 0x2222, false_);
+                gNothrowGranted = -1;
+              }),
+              "No room\n");
+    EXPECT_EQ(StateText(), state);
+    ResetAnalysis();
+  }
+}
+
+// A whole restore with allocations failing from every point on: each
+// reference of the file is either held afterwards or reported lost.
+TEST_F(CollectTest, NoRoomWhileReadingReportsEveryLostReference) {
+  WriteFile("collect", Fixture("example.collect"));
+  const int before = gNothrowCalls;
+  Read();
+  const int needed = gNothrowCalls - before;
+  const std::size_t references = CountRecords(gLabelRef) + CountRecords(gDataRef);
+  ASSERT_GE(references, 5u);  // the base blocks' five, and any single data references
+  for (int granted = 0; granted <= needed; ++granted) {
+    SCOPED_TRACE(granted);
+    ResetAnalysis();
+    gNothrowGranted = granted;
+    const std::string out = Read();
+    gNothrowGranted = -1;
+    std::size_t lost = 0;
+    for (std::size_t at = out.find(kNoRoom); at != std::string::npos; at = out.find(kNoRoom, at + 1)) ++lost;
+    EXPECT_EQ(CountRecords(gLabelRef) + CountRecords(gDataRef) + lost, references) << out;
+  }
 }
 
 TEST_F(CollectTest, MissingCollectChangesNothing) {
