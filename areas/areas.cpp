@@ -1,3 +1,5 @@
+// The area map: the two area lists, InsertArea and its cases, the joins,
+// the checks of the debug setting and the area reports.
 #include "areas/areas.h"
 
 #include <algorithm>

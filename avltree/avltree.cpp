@@ -1,3 +1,5 @@
+// The balanced tree: insertion and deletion with their rebalancing steps,
+// lookup, the walks, and moving, copying and reordering whole trees.
 #include "avltree/avltree.h"
 
 #include <new>

@@ -1,3 +1,5 @@
+// The text formatter: the conversions the program's own texts use, written
+// directly; any other conversion goes to vsnprintf.
 #include "base/textformat.h"
 
 #include <cstdio>

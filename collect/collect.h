@@ -8,16 +8,8 @@
 #define CORVANE_COLLECT_COLLECT_H
 
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <string>
-
-#include "areas/areas.h"
-#include "avltree/avltree.h"
-
-// The stream of the collect file while it is being written or read; null
-// otherwise. The lexer (collect/lexer.h) reads from it.
-extern std::FILE* collect;
 
 // The C command: writes "collect" in the current directory. The text goes
 // to a temporary file first, which replaces "collect" only when it was
@@ -55,22 +47,5 @@ struct CollectHead {
   std::optional<std::int32_t> origin;
 };
 CollectHead PeekCollectFile();
-
-// Building blocks of the writer; each writes to `collect`.
-void ListAreas(const area* currarea);
-void LocAddrItem(void* itemptr);  // Label records
-void ExtAddrItem(void* itemptr);
-void LocDataItem(void* itemptr);  // Data records
-void ExtDataItem(void* itemptr);
-void ListIncludeFiles();
-
-// Building blocks of the reader; each reads one section from `collect`.
-void GetAreas(area** arealist);
-atype GetAreaType(const char* ident);  // notfound when no kind has the name
-void GetLabelRef(avlnode** avlptr, truefalse scope);
-void GetDataRef(avlnode** avlptr, truefalse scope);
-void CreateLabelRef(avlnode** avlptr, std::int32_t labeladdr, truefalse scope);
-void CreateDataRef(avlnode** avlptr, std::int32_t labeladdr, truefalse scope);
-void GetIncludeFiles();
 
 #endif

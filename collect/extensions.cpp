@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "collect/collect.h"
+#include "collect/collect_internal.h"
 #include "collect/lexer.h"
 #include "refs/refs.h"
 

@@ -1,10 +1,12 @@
+// The collect file lexer: characters of the collect stream, tokens, and
+// the values of number tokens.
 #include "collect/lexer.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "base/base.h"
-#include "collect/collect.h"
+#include "collect/collect_internal.h"
 
 const char separators[kSeparatorCount + 1] = " &\"';,.({})+-*/%^=~|:<>!#";
 

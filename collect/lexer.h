@@ -1,10 +1,11 @@
-// The collect file lexer: splits the text of "collect" into tokens and turns
-// number tokens into values.
+// Inside the collect module: the collect file lexer, which splits the text
+// of "collect" into tokens and turns number tokens into values.
 //
-// It reads the stream `collect` (collect/collect.h) one character at a time
-// with one character of push-back. The end of the file and the character 1Ah
-// both end the text; from then on nothing more is read and every GetSym
-// returns newline. Line breaks are white space, so CR LF and LF read alike.
+// It reads the stream `collect` (collect/collect_internal.h) one character
+// at a time with one character of push-back. The end of the file and the
+// character 1Ah both end the text; from then on nothing more is read and
+// every GetSym returns newline. Line breaks are white space, so CR LF and LF
+// read alike.
 #ifndef CORVANE_COLLECT_LEXER_H
 #define CORVANE_COLLECT_LEXER_H
 

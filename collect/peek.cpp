@@ -5,6 +5,7 @@
 #include <string>
 
 #include "collect/collect.h"
+#include "collect/collect_internal.h"
 #include "collect/lexer.h"
 
 namespace {

@@ -12,10 +12,11 @@
 #include <cstring>
 #include <vector>
 
+#include "codeimage/codeimage.h"
 #include "collect/collect.h"
+#include "collect/collect_internal.h"
 #include "collect/extensions.h"
 #include "collect/lexer.h"
-#include "codeimage/codeimage.h"
 #include "refs/refs.h"
 #include "vq/vq.h"
 

@@ -7,9 +7,10 @@
 #include <cstdio>
 
 #include "base/safefile.h"
-#include "collect/collect.h"
-#include "collect/extensions.h"
 #include "codeimage/codeimage.h"
+#include "collect/collect.h"
+#include "collect/collect_internal.h"
+#include "collect/extensions.h"
 #include "refs/refs.h"
 #include "vq/vq.h"
 

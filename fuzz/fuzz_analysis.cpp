@@ -14,10 +14,10 @@
 #include <utility>
 
 #include "areas/areas.h"
-#include "genasm/genasm.h"
 #include "codeimage/codeimage.h"
-#include "main/lifecycle.h"
+#include "genasm/genasm.h"
 #include "main/commands.h"
+#include "main/lifecycle.h"
 #include "refs/refs.h"
 #include "vq/vq.h"
 

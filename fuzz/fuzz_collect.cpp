@@ -12,8 +12,8 @@
 #include <cstdlib>
 
 #include "areas/areas.h"
-#include "collect/collect.h"
 #include "codeimage/codeimage.h"
+#include "collect/collect.h"
 #include "main/lifecycle.h"
 
 namespace {

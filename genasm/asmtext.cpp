@@ -11,6 +11,7 @@
 #include "base/base.h"
 #include "base/textformat.h"
 #include "codeimage/codeimage.h"
+#include "genasm/genasm_internal.h"
 #include "names/names.h"
 #include "xref/xref.h"
 

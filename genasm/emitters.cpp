@@ -3,9 +3,9 @@
 // come from data references and names only.
 #include <cstdio>
 
-#include "genasm/asmtext.h"
-#include "genasm/genasm.h"
 #include "codeimage/codeimage.h"
+#include "genasm/asmtext.h"
+#include "genasm/genasm_internal.h"
 #include "names/names.h"
 
 using namespace genasm;

@@ -13,7 +13,6 @@
 #define CORVANE_GENASM_GENASM_H
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -51,26 +50,5 @@ struct SourceText {
 // The source as G would write it, into memory, with its line marks.
 // Changes no analysis state.
 void GenerateSource(SourceText& out);
-
-// The pieces of a generation. They write into asmfile, which is open only
-// while VQpass2 runs; VQpass2 calls them in file order.
-extern std::FILE* asmfile;
-
-// The two blocks of external declarations (XREF lines of up to 8 names).
-void DeclExtProg();
-void DeclExtData();
-// Tree-walk actions: one declaration for an external Label / Data record.
-void XrefAddrItem(void* itemptr);
-void XrefDataItem(void* itemptr);
-
-// The listing of the program area pc..endarea (inclusive).
-void Z80Asm(std::uint16_t pc, std::uint16_t endarea);
-
-// The emitters of the other area kinds, for the area pc..endarea.
-void VoidOutput(std::int32_t pc, std::uint16_t endarea);  // DEFB rows
-// The comment closing a row of count bytes from pc: those bytes as text.
-void VoidAsciiOutput(std::uint16_t pc, int count);
-void DefwOutput(std::int32_t pc, std::uint16_t endarea);  // DEFW words
-void DefmOutput(std::int32_t pc, std::uint16_t endarea);  // DEFM text
 
 #endif

@@ -5,8 +5,8 @@
 
 #include <cstdio>
 
-#include "console/console.h"
 #include "codeimage/codeimage.h"
+#include "console/console.h"
 
 const char kNotHexNumber[] = "Not a hexadecimal number.\n";
 

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <string>
 
-#include "console/console.h"
 #include "codeimage/codeimage.h"
+#include "console/console.h"
 #include "history/history.h"
 #include "main/commands.h"
 #include "main/session.h"

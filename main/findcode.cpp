@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "console/console.h"
 #include "codeimage/codeimage.h"
+#include "console/console.h"
 #include "main/commands.h"
 
 namespace {

@@ -2,11 +2,10 @@
 // that follows the code from them as far as control flow reaches.
 #include <cctype>
 #include <cstdio>
-
 #include <string>
 
-#include "console/console.h"
 #include "codeimage/codeimage.h"
+#include "console/console.h"
 #include "history/history.h"
 #include "main/commands.h"
 #include "main/session.h"

@@ -4,8 +4,8 @@
 #include <cctype>
 #include <cstdio>
 
-#include "console/console.h"
 #include "codeimage/codeimage.h"
+#include "console/console.h"
 #include "main/commands.h"
 #include "names/names.h"
 #include "vq/vq.h"

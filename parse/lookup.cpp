@@ -1,5 +1,5 @@
 // The flow parser's classification tables, one row per opcode byte.
-#include "parse/parse.h"
+#include "parse/lookup.h"
 
 // The classification tables agree row for row with the page tables of the
 // instruction decoder; a test holds them against each other. The index

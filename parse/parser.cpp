@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "codeimage/codeimage.h"
+#include "parse/lookup.h"
 #include "parse/parse.h"
 #include "refs/refs.h"
 #include "vq/vq.h"

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "areas/areas.h"
-#include "support/failalloc.h"
 #include "codeimage/codeimage.h"
 #include "main/lifecycle.h"
+#include "support/failalloc.h"
 
 namespace {
 

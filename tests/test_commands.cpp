@@ -12,10 +12,10 @@
 
 #include "areas/areas.h"
 #include "avltree/avltree.h"
-#include "console/console.h"
 #include "codeimage/codeimage.h"
-#include "main/lifecycle.h"
+#include "console/console.h"
 #include "main/commands.h"
+#include "main/lifecycle.h"
 #include "refs/refs.h"
 #include "support/e2e.h"
 

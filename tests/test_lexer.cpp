@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "collect/collect.h"
+#include "collect/collect_internal.h"
 #include "collect/lexer.h"
 
 namespace {

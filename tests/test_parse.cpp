@@ -16,6 +16,7 @@
 #include "avltree/avltree.h"
 #include "codeimage/codeimage.h"
 #include "main/lifecycle.h"
+#include "parse/lookup.h"
 #include "parse/parse.h"
 #include "refs/refs.h"
 #include "vq/vq.h"

@@ -13,8 +13,8 @@
 
 #include "areas/areas.h"
 #include "avltree/avltree.h"
-#include "genasm/genasm.h"
 #include "codeimage/codeimage.h"
+#include "genasm/genasm.h"
 #include "main/lifecycle.h"
 #include "names/names.h"
 #include "refs/refs.h"

@@ -1,3 +1,4 @@
+// The replaced nothrow operator new that lets tests make allocations fail.
 #include "support/failalloc.h"
 
 #include <new>
