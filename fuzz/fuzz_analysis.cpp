@@ -78,10 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::fwrite(in.p, 1, in.left, code);
   std::fclose(code);
   if (!infile.open("code.bin")) std::abort();
-  SetCodeBounds(origin);
-  InsertArea(&gAreas, Org, gEndOfCode, vacuum);
-  if (Org > 0) InsertArea(&gExtern, 0, Org - 1, vacuum);
-  if (Org + Codesize <= 0xFFFF) InsertArea(&gExtern, Org + Codesize, 0xFFFF, vacuum);
+  LayOutAnalysis(origin);
 
   for (int i = 0; i < entries; ++i) {
     std::uint16_t pc = static_cast<std::uint16_t>(Org + entry[i] % Codesize);
@@ -98,8 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   VQpass2();
 
-  ClearDataStructs();
+  ReleaseAnalysis();
   infile.close();
-  for (auto& flag : gIncludeList) flag = false_;
   return 0;
 }

@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ReadCollectFile();
   CheckList(gAreas);
   CheckList(gExtern);
-  ClearDataStructs();
+  ReleaseAnalysis();
   infile.close();
   return 0;
 }

@@ -36,11 +36,7 @@ void InitVQ() {
 }
 
 void InitVQAt(std::int32_t origin) {
-  Org = origin;
-  SetCodeBounds(Org);
-  InsertArea(&gAreas, Org, gEndOfCode, vacuum);
-  if (Org > 0) InsertArea(&gExtern, 0, Org - 1, vacuum);
-  if (Org + Codesize <= 0xFFFF) InsertArea(&gExtern, Org + Codesize, 0xFFFF, vacuum);
+  LayOutAnalysis(origin);
   std::printf("Extern areas: ");
   DispVoidAreas(stdout, gExtern);
   std::printf("\n");
@@ -48,11 +44,22 @@ void InitVQAt(std::int32_t origin) {
               static_cast<unsigned long>(gEndOfCode));
 }
 
+void LayOutAnalysis(std::int32_t org) {
+  SetCodeBounds(org);
+  InsertArea(&gAreas, Org, gEndOfCode, vacuum);
+  if (Org > 0) InsertArea(&gExtern, 0, Org - 1, vacuum);
+  if (Org + Codesize <= 0xFFFF) InsertArea(&gExtern, Org + Codesize, 0xFFFF, vacuum);
+}
+
 void DelLabel(void* labelptr) { delete static_cast<Label*>(labelptr); }
 void DelAddr(void* labelptr) { delete static_cast<Data*>(labelptr); }
 
 void ClearDataStructs() {
   std::printf("Releasing allocated memory...\n");
+  ReleaseAnalysis();
+}
+
+void ReleaseAnalysis() {
   while (gParseAddress) PopItem(&gParseAddress);
   DeleteAreas(gAreas);
   gAreas = nullptr;

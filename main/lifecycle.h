@@ -13,19 +13,28 @@
 // lays out the analysis as InitVQAt does.
 void InitVQ();
 
-// Sets the code bounds of the open code file for the origin and lays one
-// void local area over the code and void external areas around it.
+// Lays out the analysis at origin (LayOutAnalysis) and lists the external
+// areas and the code range on the console.
 void InitVQAt(std::int32_t origin);
+
+// Sets the code bounds for the open code file at org and lays one void local
+// area over the code and void external areas around it: InitVQAt without a
+// word on the console.
+void LayOutAnalysis(std::int32_t org);
 
 // The origin a number gives (see HexNumber and ReadHex), or nullopt after
 // printing on out the line that refuses it: "Not a hexadecimal number." or
 // the range line for a number above FFFFh.
 std::optional<std::int32_t> OriginOf(std::optional<std::uint64_t> number, std::FILE* out);
 
+// Says "Releasing allocated memory..." and releases the analysis
+// (ReleaseAnalysis).
+void ClearDataStructs();
+
 // Releases the parse stack, both area lists, both reference trees and the
 // names and comments, and clears the include-group flags, leaving an empty
-// analysis.
-void ClearDataStructs();
+// analysis. The code file stays open.
+void ReleaseAnalysis();
 
 void DelLabel(void* labelptr);
 void DelAddr(void* labelptr);

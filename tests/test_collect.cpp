@@ -119,16 +119,10 @@ std::string Messages(const std::string& out) {
   return s;
 }
 
-// What ClearDataStructs releases, without its console line.
+// An empty analysis and no code file, as before a restore.
 void ResetAnalysis() {
-  DeleteAreas(gAreas);
-  DeleteAreas(gExtern);
-  gAreas = gExtern = nullptr;
-  deleteall(&gLabelRef, DelLabel);
-  deleteall(&gDataRef, DelAddr);
-  ClearNames();
+  ReleaseAnalysis();
   infile.close();
-  std::fill(std::begin(gIncludeList), std::end(gIncludeList), false_);
   Z80codeflnm[0] = '\0';
   Org = Codesize = gEndOfCode = 0;
 }
@@ -167,14 +161,10 @@ class CollectTest : public testing::Test {
   void BuildExample() {
     std::strcpy(Z80codeflnm, kCodeName.c_str());
     ASSERT_TRUE(infile.open(Z80codeflnm));
-    SetCodeBounds(0xC000);
+    LayOutAnalysis(0xC000);
     InsertArea(&gAreas, 0xC000, 0xC004, program);
-    InsertArea(&gAreas, 0xC005, 0xC014, vacuum);
     InsertArea(&gAreas, 0xC015, 0xC01A, string);
     InsertArea(&gAreas, 0xC01B, 0xC01E, addrtable);
-    InsertArea(&gAreas, 0xC01F, 0xC02F, vacuum);
-    InsertArea(&gExtern, 0x0000, 0xBFFF, vacuum);
-    InsertArea(&gExtern, 0xC030, 0xFFFF, vacuum);
     AddLabel(0xC000, true_);
     AddLabel(0x0010, false_);
     AddData(0xC015, true_, true_);

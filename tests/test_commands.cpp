@@ -127,16 +127,11 @@ class CommandsTest : public ::testing::Test {
     std::string path = dir_.file("code.bin");
     WriteBytes(path, bytes);
     ASSERT_TRUE(infile.open(path.c_str()));
-    SetCodeBounds(origin);
-    InsertArea(&gAreas, Org, gEndOfCode, vacuum);
-    if (Org > 0) InsertArea(&gExtern, 0, Org - 1, vacuum);
-    if (Org + Codesize <= 0xFFFF) InsertArea(&gExtern, Org + Codesize, 0xFFFF, vacuum);
+    LayOutAnalysis(origin);
   }
 
   void TearDown() override {
-    testing::internal::CaptureStdout();
-    ClearDataStructs();
-    testing::internal::GetCapturedStdout();
+    ReleaseAnalysis();
     infile.close();
   }
 

@@ -115,8 +115,8 @@ class ParseTest : public ::testing::Test {
  protected:
   void TearDown() override { Reset(); }
 
-  // Loads code at origin as the program does: the file is the code image and
-  // the external areas cover the rest of the address space.
+  // Loads code at origin as the program does: the file is the code image,
+  // laid out as a fresh analysis has it.
   static void Load(std::uint16_t origin, const Bytes& code) {
     std::string path = testing::TempDir() + "corvane_parse_XXXXXX";
     std::vector<char> name(path.begin(), path.end());
@@ -127,15 +127,12 @@ class ParseTest : public ::testing::Test {
     close(fd);
     ASSERT_TRUE(infile.open(name.data()));
     unlink(name.data());  // the open file stays readable
-    SetCodeBounds(origin);
-    if (Org > 0) InsertArea(&gExtern, 0, Org - 1, vacuum);
-    if (Org + Codesize <= 0xFFFF) InsertArea(&gExtern, Org + Codesize, 0xFFFF, vacuum);
+    LayOutAnalysis(origin);
   }
 
   static void Reset() {
-    ClearDataStructs();
+    ReleaseAnalysis();
     infile.close();
-    std::fill(std::begin(gIncludeList), std::end(gIncludeList), false_);
   }
 
   // Parses from start and gives the run's last address and the console text.

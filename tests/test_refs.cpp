@@ -47,7 +47,7 @@ class RefsTest : public ::testing::Test {
  protected:
   void TearDown() override {
     gNothrowGranted = -1;
-    ClearDataStructs();
+    ReleaseAnalysis();
   }
   // Code at C000h-FFFFh: everything below it is external.
   static void ExternBelowC000() { ASSERT_EQ(InsertArea(&gExtern, 0x0000, 0xBFFF, vacuum), 1); }
@@ -99,7 +99,7 @@ TEST_F(RefsTest, RepeatedStoresKeepOneRecordAndMarkItReferenced) {
     for (int i = 0; i < c.stores; ++i) c.code ? StoreAddrRef(0x4000) : StoreDataRef(0x4000);
     std::vector<Seen> seen = c.code ? Walk<Label>(gLabelRef) : Walk<Data>(gDataRef);
     EXPECT_EQ(seen, (std::vector<Seen>{{0x4000, c.referenced, true_}}));
-    ClearDataStructs();
+    ReleaseAnalysis();
   }
 }
 
@@ -152,7 +152,7 @@ TEST_F(RefsTest, ExistingRecordKeepsItsLocalFlag) {
     EXPECT_EQ(Walk<Label>(gLabelRef), (std::vector<Seen>{{0x0038, true_, local}}));
     EXPECT_EQ(Walk<Data>(gDataRef), (std::vector<Seen>{{0x0038, true_, local}}));
     EXPECT_EQ(LocalLabel(0x0038), local);
-    ClearDataStructs();
+    ReleaseAnalysis();
   }
 }
 
@@ -230,7 +230,7 @@ TEST_F(RefsTest, NoRoomLosesOnlyTheNewEntry) {
     ASSERT_NE(gParseAddress, nullptr);
     EXPECT_EQ(gParseAddress->labeladdr, 0x3000);
     EXPECT_EQ(gParseAddress->previtem, nullptr);
-    ClearDataStructs();
+    ReleaseAnalysis();
   }
 }
 

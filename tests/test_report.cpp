@@ -153,7 +153,7 @@ TEST_F(ReportPage, MapHasOneCellPerByteOfSmallCodeColouredByKind) {
   EXPECT_TRUE(Has(page, "<tr class=p><td><i></i></td><td>program</td><td>5</td><td>16.13%</td></tr>"));
   EXPECT_TRUE(Has(page, "<tr class=v><td><i></i></td><td>void</td><td>16</td><td>51.61%</td></tr>"));
   EXPECT_TRUE(Has(page, "<p id=resolved>48.39% resolved. One cell for 1 byte.</p>"));
-  EXPECT_TRUE(Has(page, "<p id=external>External ranges: none.</p>"));
+  EXPECT_TRUE(Has(page, "<p id=external>External ranges: 0000h-BFFFh, C01Fh-FFFFh.</p>"));
 }
 
 TEST_F(ReportPage, CellsOfSeveralKindsShowTheMajorityAndTheLegendSaysSo) {
@@ -212,10 +212,10 @@ TEST_F(ReportPage, GivenNamesLinkAndCommentsShowAsText) {
 TEST_F(ReportPage, ExternalRangesAreListed) {
   Analysis a(0xC000, {0xC9});
   a.Area(0xC000, 0xC000, program);
-  InsertArea(&gExtern, 0x0000, 0xBFFF, vacuum);
-  InsertArea(&gExtern, 0xC001, 0xFFFF, vacuum);
-  const std::string page = ReportHtml();
-  EXPECT_TRUE(Has(page, "<p id=external>External ranges: 0000h-BFFFh, C001h-FFFFh.</p>"));
+  EXPECT_TRUE(Has(ReportHtml(), "<p id=external>External ranges: 0000h-BFFFh, C001h-FFFFh.</p>"));
+  DeleteAreas(gExtern);  // as a restore whose external areas were lost
+  gExtern = nullptr;
+  EXPECT_TRUE(Has(ReportHtml(), "<p id=external>External ranges: none.</p>"));
 }
 
 // --- The H key ------------------------------------------------------------------

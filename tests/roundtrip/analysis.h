@@ -25,27 +25,19 @@ using Bytes = std::vector<std::uint8_t>;
 
 class Analysis {
  public:
-  // Code loaded at org; the local list starts as one void area over it.
+  // Code loaded at org and laid out as a fresh analysis has it: one void
+  // local area over the code, void external areas around it.
   Analysis(std::uint16_t org, const Bytes& code) : code_(code) {
     char cwd[4096];
     if (getcwd(cwd, sizeof cwd)) oldDir_ = cwd;
     WriteBytes(dir_.file("code.bin"), std::vector<unsigned char>(code.begin(), code.end()));
     EXPECT_EQ(chdir(dir_.path().c_str()), 0);
     EXPECT_TRUE(infile.open("code.bin"));
-    SetCodeBounds(org);
-    if (!code.empty()) InsertArea(&gAreas, Org, gEndOfCode, vacuum);
-    for (auto& flag : gIncludeList) flag = false_;
+    LayOutAnalysis(org);
   }
 
   ~Analysis() {
-    DeleteAreas(gAreas);
-    gAreas = nullptr;
-    DeleteAreas(gExtern);
-    gExtern = nullptr;
-    deleteall(&gLabelRef, DelLabel);
-    deleteall(&gDataRef, DelAddr);
-    ClearNames();
-    for (auto& flag : gIncludeList) flag = false_;
+    ReleaseAnalysis();
     infile.close();
     if (!oldDir_.empty()) {
       EXPECT_EQ(chdir(oldDir_.c_str()), 0);
@@ -63,7 +55,7 @@ class Analysis {
   // A reference to an address that has one already changes nothing, as the
   // store operations keep one record per address.
   Analysis& CodeRef(std::uint16_t addr, bool local = true) {
-    if (find(gLabelRef, &addr, KeyCmp<Label>)) return *this;
+    if (find(gLabelRef, &addr, CmpAddrRef2)) return *this;
     Label* l = InitLabelRef(addr);
     l->local = local ? true_ : false_;
     insert(&gLabelRef, l, CmpAddrRef);
@@ -71,7 +63,7 @@ class Analysis {
   }
 
   Analysis& DataRef(std::uint16_t addr, bool local = true, bool referenced = true) {
-    if (find(gDataRef, &addr, KeyCmp<Data>)) return *this;
+    if (find(gDataRef, &addr, CmpDataRef2)) return *this;
     Data* d = InitDataRef(addr);
     d->local = local ? true_ : false_;
     d->referenced = referenced ? true_ : false_;
@@ -119,11 +111,6 @@ class Analysis {
   const Bytes& code() const { return code_; }
 
  private:
-  template <typename Record>
-  static int KeyCmp(const void* key, const void* node) {
-    return int(*static_cast<const std::uint16_t*>(key)) - int(static_cast<const Record*>(node)->addr);
-  }
-
   TempDir dir_;
   std::string oldDir_;
   Bytes code_;
