@@ -1,5 +1,6 @@
-// The extension sections of "collect": what the eight base blocks cannot
-// hold, in further sections after the include section.
+// Inside the collect module: the extension sections of "collect", what the
+// eight base blocks cannot hold, in further sections after the include
+// section.
 //
 // Each extension section is a comment line that names it, then a line "{",
 // its body lines, and a line "}", followed by an empty line; lines end CR LF:

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "names/names.h"
 #include "roundtrip/analysis.h"
 #include "roundtrip/area_cases.h"
 #include "roundtrip/translate.h"
-#include "names/names.h"
 
 namespace {
 
