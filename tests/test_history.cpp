@@ -24,11 +24,7 @@ class HistoryTest : public testing::Test {
   void SetUp() override { ClearHistory(); }
   void TearDown() override {
     ClearHistory();
-    DeleteAreas(gAreas);
-    DeleteAreas(gExtern);
-    gAreas = gExtern = nullptr;
-    deleteall(&gLabelRef, DelLabel);
-    deleteall(&gDataRef, DelAddr);
+    ReleaseAnalysis();
   }
 };
 
