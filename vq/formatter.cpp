@@ -120,12 +120,16 @@ char* Splice(char* out, const char* t, const Operand& op) {
 
 // Where the one placeholder of a template stands: the text before it, the
 // placeholder itself ("%s", "%02X" or, with the name's "L_", "L_%04X") and
-// the text after it. Found once per template and kept, with the text padded
-// to a fixed size, in a small cache keyed by the template's address: a line
-// is then two fixed-size copies and the operand.
+// the text after it. Found once per row and kept, with the text padded to a
+// fixed size, in a cache keyed by the row's address: a line is then two
+// fixed-size copies and the operand. The rows of all tables together are
+// fewer than the cache's slots and lie side by side, so they seldom share
+// one (keyed by the template's address, short templates did, and a third of
+// the lookups missed).
 constexpr std::size_t kPiece = 24;  // longer than any template
+constexpr std::size_t kLayoutSlots = 4096;
 struct Layout {
-  const char* name = nullptr;
+  const opcode* row = nullptr;
   std::uint8_t before = 0;
   std::uint8_t hole = 0;
   std::uint8_t length = 0;
@@ -133,10 +137,11 @@ struct Layout {
 };
 
 // Null for a template too long to pad (there is none in the tables).
-const Layout* LayoutOf(const char* name) {
-  static Layout cache[1024];
-  Layout& l = cache[(reinterpret_cast<std::uintptr_t>(name) >> 3) % 1024];
-  if (l.name == name) return &l;
+const Layout* LayoutOf(const opcode& row) {
+  static Layout cache[kLayoutSlots];
+  Layout& l = cache[reinterpret_cast<std::uintptr_t>(&row) / sizeof(opcode) % kLayoutSlots];
+  if (l.row == &row) return &l;
+  const char* const name = row.name;
   const std::size_t length = std::strlen(name);
   if (length > kPiece) return nullptr;
   const char* p = std::strchr(name, '%');
@@ -150,7 +155,7 @@ const Layout* LayoutOf(const char* name) {
     }
   }
   l = Layout{};
-  l.name = name;
+  l.row = &row;
   l.before = static_cast<std::uint8_t>(before);
   l.hole = static_cast<std::uint8_t>(hole);
   l.length = static_cast<std::uint8_t>(length);
@@ -160,9 +165,10 @@ const Layout* LayoutOf(const char* name) {
 
 // A template with at most one placeholder, filled from op. out has room for
 // kPiece characters behind the filled text (kRenderSize allows for it).
-char* SpliceOne(char* out, const char* name, int args, const Operand& op) {
-  const Layout* l = LayoutOf(name);
-  if (!l) return Splice(out, name, op);
+char* SpliceOne(char* out, const opcode& row, const Operand& op) {
+  const Layout* l = LayoutOf(row);
+  if (!l) return Splice(out, row.name, op);
+  const int args = row.args;
   char* const start = out;
   std::memcpy(out, l->text, kPiece);
   if (!l->hole) return start + l->length;
@@ -233,7 +239,7 @@ std::uint16_t Fill(char*& out, const opcode& row, std::uint16_t pc, OperandIsLab
       break;
   }
   // Only -3 has two placeholders.
-  out = row.args == -3 ? Splice(out, row.name, op) : SpliceOne(out, row.name, row.args, op);
+  out = row.args == -3 ? Splice(out, row.name, op) : SpliceOne(out, row, op);
   return next;
 }
 
