@@ -6,6 +6,7 @@
 // Recording references and include groups is the flow parser's work. The
 // templates are spliced by hand: a generic formatter was most of the cost of
 // a listing.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -33,11 +34,16 @@ const opcode* CallRow(const CallTable& table, unsigned c) {
   return row < unsigned(table.size - 1) ? &table.rows[row] : &table.fallback();
 }
 
-// The row for the instruction at pc. pc is left at the first operand byte;
-// for DDh/FDh CBh that is the displacement, which precedes the row byte.
-const opcode* SelectRow(std::uint16_t& pc) {
-  const std::uint8_t first = getbyte(pc);
-  pc = Next(pc, 1);
+// First bytes that do not select their row on the main page: the prefixes
+// and the two system call restarts.
+constexpr std::array<bool, 256> kNotMain = [] {
+  std::array<bool, 256> a{};
+  a[0xCB] = a[0xED] = a[0xDD] = a[0xFD] = a[0xDF] = a[0xE7] = true;
+  return a;
+}();
+
+// The row for a first byte that kNotMain holds; pc addresses the byte after it.
+__attribute__((noinline)) const opcode* SelectOtherRow(std::uint8_t first, std::uint16_t& pc) {
   switch (first) {
     case 0xCB:
     case 0xED: {
@@ -62,7 +68,7 @@ const opcode* SelectRow(std::uint16_t& pc) {
       pc = Next(pc, 1);
       return CallRow(kFppCalls, c);
     }
-    case 0xE7: {  // RST 20h: operating-system call
+    default: {  // E7h, RST 20h: operating-system call
       const std::uint8_t c = getbyte(pc);
       pc = Next(pc, 1);
       if (c != 0x06 && c != 0x09 && c != 0x0C) return CallRow(kOs1Calls, c);
@@ -72,10 +78,32 @@ const opcode* SelectRow(std::uint16_t& pc) {
       if (c == 0x09) return CallRow(kGnCalls, c2);
       return CallRow(kDcCalls, c2);
     }
-    default:
-      return &mn[first];
   }
 }
+
+// The row for the instruction at pc. pc is left at the first operand byte;
+// for DDh/FDh CBh that is the displacement, which precedes the row byte.
+// Most instructions are on the main page, which is picked here in line.
+inline const opcode* SelectRow(std::uint16_t& pc) {
+  const std::uint8_t first = getbyte(pc);
+  pc = Next(pc, 1);
+  if (!kNotMain[first]) return &mn[first];
+  return SelectOtherRow(first, pc);
+}
+
+// How each row of the main page with a word operand uses it: only the main
+// page holds branches with an address, and CALL cc and JP cc share the
+// mnemonic of their plain forms.
+const std::array<RefUse, 256> kMainWordUse = [] {
+  std::array<RefUse, 256> use{};
+  for (int i = 0; i < 256; ++i) {
+    if (mn[i].args != 2) continue;
+    use[i] = std::strncmp(mn[i].name, "CALL", 4) == 0 ? RefUse::call
+             : std::strncmp(mn[i].name, "JP", 2) == 0 ? RefUse::jump
+                                                       : RefUse::data;
+  }
+  return use;
+}();
 
 // Writes the displacement d as "+0".."+127" or "-1".."-128".
 char* PutDisplacement(char* out, std::uint8_t b) {
@@ -136,11 +164,10 @@ struct Layout {
   char text[2 * kPiece] = {};
 };
 
-// Null for a template too long to pad (there is none in the tables).
-const Layout* LayoutOf(const opcode& row) {
-  static Layout cache[kLayoutSlots];
-  Layout& l = cache[reinterpret_cast<std::uintptr_t>(&row) / sizeof(opcode) % kLayoutSlots];
-  if (l.row == &row) return &l;
+Layout gLayouts[kLayoutSlots];
+
+// Finds the layout of row's template and keeps it in l.
+__attribute__((noinline)) const Layout* FillLayout(Layout& l, const opcode& row) {
   const char* const name = row.name;
   const std::size_t length = std::strlen(name);
   if (length > kPiece) return nullptr;
@@ -161,6 +188,13 @@ const Layout* LayoutOf(const opcode& row) {
   l.length = static_cast<std::uint8_t>(length);
   std::memcpy(l.text, name, length);
   return &l;
+}
+
+// Null for a template too long to pad (there is none in the tables).
+inline const Layout* LayoutOf(const opcode& row) {
+  Layout& l = gLayouts[reinterpret_cast<std::uintptr_t>(&row) / sizeof(opcode) % kLayoutSlots];
+  if (l.row == &row) return &l;
+  return FillLayout(l, row);
 }
 
 // A template with at most one placeholder, filled from op. out has room for
@@ -256,6 +290,15 @@ bool ReferencedOperand(std::uint16_t w) {
 InstructionText RenderInstruction(char* str, std::uint16_t pc, OperandIsLabel isLabel) {
   InstructionText text;
   text.row = SelectRow(pc);
+  if (text.row->args == 0) {  // most instructions: the template is the text
+    if (const Layout* l = LayoutOf(*text.row)) {
+      std::memcpy(str, l->text, kPiece);
+      str[l->length] = '\0';
+      text.length = l->length;
+      text.next = pc;
+      return text;
+    }
+  }
   char* out = str;
   text.next = Fill(out, *text.row, pc, isLabel, text.label);
   *out = '\0';
@@ -289,13 +332,8 @@ InstructionRef ReferenceOf(std::uint16_t pc) {
     case 2: {
       ref.next = Next(pc, 2);
       ref.target = getword(pc);
-      // Only the main page holds branches with an address; CALL cc and
-      // JP cc share the mnemonic of their plain forms.
       const bool main = row >= mn && row < mn + 256;
-      ref.use = !main                                    ? RefUse::data
-                : std::strncmp(row->name, "CALL", 4) == 0 ? RefUse::call
-                : std::strncmp(row->name, "JP", 2) == 0   ? RefUse::jump
-                                                          : RefUse::data;
+      ref.use = main ? kMainWordUse[static_cast<std::size_t>(row - mn)] : RefUse::data;
       break;
     }
     case -1:
