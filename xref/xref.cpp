@@ -1,8 +1,10 @@
 // The cross-reference table: one pass over the classified areas, then a
-// counting sort by referred address, so that a lookup is two reads and a
-// short scan.
+// radix sort by referred address, so that a lookup is a short search.
 #include "xref/xref.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "areas/areas.h"
@@ -10,21 +12,23 @@
 
 namespace {
 
-constexpr std::size_t kAddressSpace = 0x10000;
-
 struct Reference {
   std::uint16_t target;
   std::uint16_t from;
 };
 
-// gStart[a] is where the referrers of address a begin in gFrom (and their
-// uses in gUse), gStart[a + 1] where they end. Within one address they are
-// ordered by use (calls, jumps, data) and then by their own address. Only
-// the addresses are counted and sorted: a table of every address and every
-// use was mostly empty, and its sums were most of the cost of a listing.
-std::vector<std::uint32_t> gStart;
+// Every reference, ordered by the address it refers to, then by use (calls,
+// jumps, data) and then by the referrer's own address: gTarget, gFrom and
+// gUse side by side. gBucket[h] is where the targets with high byte h
+// begin, gBucket[h + 1] where they end; a lookup searches that stretch.
+// A listing holds a few thousand references, so this is a few pages where
+// a table of every address was a quarter of a megabyte to clear and sum.
+std::vector<std::uint16_t> gTarget;
 std::vector<std::uint16_t> gFrom;
 std::vector<RefUse> gUse;
+std::vector<std::uint32_t> gBucket;
+std::int32_t gLastAddr = -1;
+std::pair<std::uint32_t, std::uint32_t> gLastRange;
 
 // The walk of the source writer: instructions from the area's first byte;
 // an instruction cut by the end of its area is no instruction there. Each
@@ -59,38 +63,78 @@ void BuildCrossRefs() {
     if (a->areatype == program) ProgramReferences(a, byUse);
     if (a->areatype == addrtable) TableReferences(a, byUse[2]);
   }
-  // A stable counting sort by address of the lists taken one use after the
-  // other keeps, within each address, the uses in order and each use's
-  // referrers ascending.
-  gStart.assign(kAddressSpace + 1, 0);
+  // Two stable passes of a radix sort by address, low byte then high byte,
+  // of the lists taken one use after the other: within each address the
+  // uses stay in order, and each use's referrers ascending.
   std::size_t total = 0;
-  for (const auto& refs : byUse) {
-    total += refs.size();
-    for (const Reference& r : refs) ++gStart[r.target + 1u];
+  for (const auto& refs : byUse) total += refs.size();
+  std::vector<Reference> all;
+  all.reserve(total);
+  std::vector<RefUse> uses;
+  uses.reserve(total);
+  for (int u = 0; u < 3; ++u) {
+    all.insert(all.end(), byUse[u].begin(), byUse[u].end());
+    uses.insert(uses.end(), byUse[u].size(), static_cast<RefUse>(u + 1));
   }
-  for (std::size_t i = 1; i < gStart.size(); ++i) gStart[i] += gStart[i - 1];
+  std::vector<Reference> byLow(total);
+  std::vector<RefUse> usesByLow(total);
+  std::uint32_t low[257] = {};
+  for (const Reference& r : all) ++low[(r.target & 0xFF) + 1u];
+  for (int i = 1; i < 257; ++i) low[i] += low[i - 1];
+  for (std::size_t i = 0; i < total; ++i) {
+    const std::uint32_t at = low[all[i].target & 0xFF]++;
+    byLow[at] = all[i];
+    usesByLow[at] = uses[i];
+  }
+  gLastAddr = -1;
+  gBucket.assign(257, 0);
+  for (const Reference& r : byLow) ++gBucket[(r.target >> 8) + 1u];
+  for (int i = 1; i < 257; ++i) gBucket[i] += gBucket[i - 1];
+  std::uint32_t next[256];
+  std::copy(gBucket.begin(), gBucket.end() - 1, next);
+  gTarget.assign(total, 0);
   gFrom.assign(total, 0);
   gUse.assign(total, RefUse::none);
-  std::vector<std::uint32_t> next(gStart.begin(), gStart.end() - 1);
-  for (int u = 0; u < 3; ++u) {
-    for (const Reference& r : byUse[u]) {
-      const std::uint32_t at = next[r.target]++;
-      gFrom[at] = r.from;
-      gUse[at] = static_cast<RefUse>(u + 1);
-    }
+  for (std::size_t i = 0; i < total; ++i) {
+    const std::uint32_t at = next[byLow[i].target >> 8]++;
+    gTarget[at] = byLow[i].target;
+    gFrom[at] = byLow[i].from;
+    gUse[at] = usesByLow[i];
   }
 }
 
 void ReleaseCrossRefs() {
-  std::vector<std::uint32_t>().swap(gStart);
+  gLastAddr = -1;
+  std::vector<std::uint16_t>().swap(gTarget);
   std::vector<std::uint16_t>().swap(gFrom);
   std::vector<RefUse>().swap(gUse);
+  std::vector<std::uint32_t>().swap(gBucket);
 }
 
+namespace {
+
+// Where the references to addr begin and end in the sorted lists: a short
+// scan of its bucket. A label line asks for one address three times, one
+// use after the other, so the last answer is kept (gLastAddr, gLastRange).
+
+std::pair<std::uint32_t, std::uint32_t> RangeOf(std::uint16_t addr) {
+  if (gLastAddr == addr) return gLastRange;
+  const std::uint16_t* const base = gTarget.data();
+  const std::uint16_t* const end = base + gBucket[(addr >> 8) + 1u];
+  const std::uint16_t* first = base + gBucket[addr >> 8];
+  while (first != end && *first < addr) ++first;
+  const std::uint16_t* last = first;
+  while (last != end && *last == addr) ++last;
+  gLastAddr = addr;
+  gLastRange = {static_cast<std::uint32_t>(first - base), static_cast<std::uint32_t>(last - base)};
+  return gLastRange;
+}
+
+}  // namespace
+
 Referrers ReferrersOf(std::uint16_t addr, RefUse use) {
-  if (gStart.empty() || use == RefUse::none) return {};
-  std::uint32_t first = gStart[addr];
-  const std::uint32_t end = gStart[addr + 1u];
+  if (gBucket.empty() || use == RefUse::none) return {};
+  auto [first, end] = RangeOf(addr);
   while (first < end && gUse[first] < use) ++first;
   std::uint32_t last = first;
   while (last < end && gUse[last] == use) ++last;
@@ -98,6 +142,7 @@ Referrers ReferrersOf(std::uint16_t addr, RefUse use) {
 }
 
 bool HasReferrers(std::uint16_t addr) {
-  if (gStart.empty()) return false;
-  return gStart[addr] != gStart[addr + 1u];
+  if (gBucket.empty()) return false;
+  const auto range = RangeOf(addr);
+  return range.first != range.second;
 }
