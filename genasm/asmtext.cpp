@@ -19,20 +19,6 @@ namespace genasm {
 
 namespace {
 
-constexpr std::size_t kAddressSpace = 0x10000;
-// One bit for every Z80 address, scanned a word at a time.
-class AddressBits {
- public:
-  static constexpr int kWords = kAddressSpace / 64;
-  void reset() { std::memset(words_, 0, sizeof words_); }
-  void set(std::size_t a) { words_[a >> 6] |= std::uint64_t(1) << (a & 63); }
-  bool test(std::size_t a) const { return words_[a >> 6] >> (a & 63) & 1; }
-  std::uint64_t word(int w) const { return words_[w]; }
-
- private:
-  std::uint64_t words_[kWords];
-};
-
 AddressBits gUsedNames;
 AddressBits gDefinedNames;
 AddressBits gHasLabel;
@@ -44,29 +30,37 @@ AddressBits gOperandNames;  // code references and referenced data references
 // The next comment that has not been written yet.
 std::map<std::uint16_t, std::string>::const_iterator gNextComment;
 
-void EmitHex4(std::uint16_t addr) {
-  EmitChar(kHexDigits[addr >> 12]);
-  EmitChar(kHexDigits[(addr >> 8) & 15]);
-  EmitChar(kHexDigits[(addr >> 4) & 15]);
-  EmitChar(kHexDigits[addr & 15]);
+// Writes n (at least 1) in decimal, as "%d" would.
+char* PutDecimal(char* out, int n) {
+  char digits[12];
+  int count = 0;
+  for (; n > 0; n /= 10) digits[count++] = static_cast<char>('0' + n % 10);
+  while (count) *out++ = digits[--count];
+  return out;
 }
 
-// The cross-references of a label line, group by group.
-void EmitCrossRefs(std::uint16_t addr, const char* open) {
+// The cross-references of a label line, group by group; each group is put
+// together in place.
+void EmitCrossRefs(std::uint16_t addr, const char* open, std::size_t openLength) {
   static const char* const kGroups[] = {kXrefCalls, kXrefJumps, kXrefData};
+  static const std::size_t kGroupLengths[] = {sizeof kXrefCalls - 1, sizeof kXrefJumps - 1,
+                                              sizeof kXrefData - 1};
   bool first = true;
   for (int g = 0; g < 3; ++g) {
     const Referrers refs = ReferrersOf(addr, kRefUses[g]);
     if (refs.empty()) continue;
-    EmitText(first ? open : kXrefGroupSeparator);
+    char* out = Room(kMaxPiece);
+    out = first ? Put(out, open, openLength) : Put(out, kXrefGroupSeparator);
     first = false;
-    EmitText(kGroups[g]);
+    out = Put(out, kGroups[g], kGroupLengths[g]);
     const std::uint16_t* shownEnd = refs.size() > kXrefsPerGroup ? refs.first + kXrefsPerGroup : refs.last;
     for (const std::uint16_t* p = refs.first; p != shownEnd; ++p) {
-      if (p != refs.first) EmitText(kXrefAddrSeparator);
-      EmitHex4(*p);
+      if (p != refs.first) out = Put(out, kXrefAddrSeparator);
+      out = PutHex4(out, *p);
     }
-    if (refs.size() > kXrefsPerGroup) Emit(kXrefRest, refs.size() - kXrefsPerGroup);
+    if (refs.size() > kXrefsPerGroup)
+      out = Put(PutDecimal(Put(out, kXrefRestStart), refs.size() - kXrefsPerGroup), kXrefRestEnd);
+    Commit(out);
   }
 }
 
@@ -80,6 +74,8 @@ void Sink(const char* text, std::size_t len) {
 
 }  // namespace
 
+AddressBits gLabelAt;
+std::int32_t gNextCommentAt = kAddressSpace;
 SourceText* gCapture = nullptr;
 char gOut[kOutSize];
 std::size_t gOutLen = 0;
@@ -162,18 +158,23 @@ void ResetNames() {
   gHasLabel.reset();
   gHasData.reset();
   gOperandNames.reset();
+  gLabelAt.reset();
   inorder(gLabelRef, [](void* r) {
     gHasLabel.set(static_cast<const Label*>(r)->addr);
     gOperandNames.set(static_cast<const Label*>(r)->addr);
+    gLabelAt.set(static_cast<const Label*>(r)->addr);
   });
   inorder(gDataRef, [](void* r) {
     const Data* d = static_cast<const Data*>(r);
     gHasData.set(d->addr);
+    gLabelAt.set(d->addr);
     if (d->referenced == true_) gOperandNames.set(d->addr);
   });
+  for (const auto& entry : gNames) gLabelAt.set(entry.first);
   // The local areas run from the origin upwards: comments below it stand
   // nowhere in the file.
   gNextComment = gComments.lower_bound(static_cast<std::uint16_t>(Org));
+  gNextCommentAt = gNextComment == gComments.end() ? kAddressSpace : gNextComment->first;
   BuildCrossRefs();
 }
 
@@ -186,13 +187,15 @@ bool IsDefined(std::uint16_t addr) { return gDefinedNames.test(addr); }
 void LabelLine(LabelStyle style, std::uint16_t addr) {
   if (gDefinedNames.test(addr)) return;
   gDefinedNames.set(addr);
-  char name[kLabelNameSize];
-  LabelName(addr, name);
-  EmitText(kLabelStart);
-  EmitText(name);
-  if (style != LabelStyle::plain) EmitText(style == LabelStyle::data ? kDataMark : kVoidDataMark);
-  EmitCrossRefs(addr, style == LabelStyle::plain ? kXrefOpen : kXrefAfterMark);
-  EmitText(kLineEnd);
+  char* out = Put(Room(kMaxPiece), kLabelStart);
+  out += LabelName(addr, out);
+  if (style != LabelStyle::plain) out = style == LabelStyle::data ? Put(out, kDataMark) : Put(out, kVoidDataMark);
+  Commit(out);
+  if (style == LabelStyle::plain)
+    EmitCrossRefs(addr, kXrefOpen, sizeof kXrefOpen - 1);
+  else
+    EmitCrossRefs(addr, kXrefAfterMark, sizeof kXrefAfterMark - 1);
+  Commit(Put(Room(kMaxPiece), kLineEnd));
 }
 
 bool OperandIsName(std::uint16_t w) { return gOperandNames.test(w) || HasName(w); }
@@ -202,10 +205,12 @@ bool HasLabel(std::uint16_t addr) { return gHasData.test(addr) || HasName(addr);
 bool StartsLine(std::uint16_t addr) { return HasLabel(addr) || HasComment(addr); }
 
 void CommentsUpTo(std::int32_t last) {
+  if (gNextCommentAt > last) return;
   for (; gNextComment != gComments.end() && gNextComment->first <= last; ++gNextComment) {
     MarkLine(gNextComment->first, LineKind::comment);
     Emit(kCommentLine, gNextComment->second.c_str());
   }
+  gNextCommentAt = gNextComment == gComments.end() ? kAddressSpace : gNextComment->first;
 }
 
 void WriteEquates() {

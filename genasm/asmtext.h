@@ -16,6 +16,20 @@
 
 namespace genasm {
 
+constexpr std::int32_t kAddressSpace = 0x10000;
+// One bit for every Z80 address, scanned a word at a time.
+class AddressBits {
+ public:
+  static constexpr int kWords = kAddressSpace / 64;
+  void reset() { std::memset(words_, 0, sizeof words_); }
+  void set(std::size_t a) { words_[a >> 6] |= std::uint64_t(1) << (a & 63); }
+  bool test(std::size_t a) const { return words_[a >> 6] >> (a & 63) & 1; }
+  std::uint64_t word(int w) const { return words_[w]; }
+
+ private:
+  std::uint64_t words_[kWords];
+};
+
 // --- Console lines -----------------------------------------------------------
 constexpr char kMsgGenerating[] = "Generating assembler source...\n";
 constexpr char kMsgCannotOpen[] = "Couldn't open assembler output file.\n";
@@ -48,7 +62,8 @@ constexpr char kXrefOpen[] = " ; ";
 constexpr char kXrefAfterMark[] = "; ";
 constexpr char kXrefGroupSeparator[] = "; ";
 constexpr char kXrefAddrSeparator[] = ", ";
-constexpr char kXrefRest[] = " and %d more";
+constexpr char kXrefRestStart[] = " and ";  // then the count of the others
+constexpr char kXrefRestEnd[] = " more";
 constexpr int kXrefsPerGroup = 8;
 constexpr char kXrefCalls[] = "calls: ";
 constexpr char kXrefJumps[] = "jumps: ";
@@ -141,6 +156,14 @@ bool OperandIsName(std::uint16_t w);
 // Valid after ResetNames, which notes the addresses that have records.
 Label* FindLabel(std::uint16_t addr);
 Data* FindData(std::uint16_t addr);
+
+// Where a label line may stand before an instruction: the addresses of
+// code references, data references and names, noted by ResetNames. Most
+// instructions have none, and their lines skip the lookups.
+extern AddressBits gLabelAt;
+// The address of the first comment not written yet; kAddressSpace when
+// every comment is written.
+extern std::int32_t gNextCommentAt;
 
 // Label names of one generation: which are used (as an operand or a table
 // word) and which are defined (by a label line or an XREF declaration).

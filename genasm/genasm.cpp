@@ -4,6 +4,7 @@
 #include "genasm/genasm.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "areas/areas.h"
 #include "avltree/avltree.h"
@@ -101,40 +102,66 @@ void DeclExtProg() { DeclExtBlock(kCallRefsHeading, gLabelRef, gAddrItems, XrefA
 
 void DeclExtData() { DeclExtBlock(kDataRefsHeading, gDataRef, gDataItems, XrefDataItem); }
 
+namespace {
+
+// The lines of one instruction as they come when a label line or a comment
+// may stand before it, when the area's end cuts it, or when it is written
+// as bytes: text is its rendered text, held aside from the output buffer,
+// which the lines before it may flush.
+void InstructionLines(std::int32_t pc, std::uint16_t endarea, const char* text,
+                      const InstructionText& rendered, std::int32_t last) {
+  const std::uint16_t addr = static_cast<std::uint16_t>(pc);
+  CommentsUpTo(last < endarea ? last : endarea);
+  MarkLine(addr, LineKind::label);
+  if (FindLabel(addr))
+    LabelLine(LabelStyle::plain, addr);
+  else if (FindData(addr))
+    LabelLine(LabelStyle::data, addr);
+  else if (HasName(addr))
+    LabelLine(LabelStyle::plain, addr);
+
+  if (last > endarea) {
+    // Cut by the end of the area: its bytes after this point belong to
+    // the next area (or to no code at all), so only the area's own are
+    // written.
+    MarkLine(addr, LineKind::bytes);
+    DefbLine(pc, endarea, nullptr);
+    return;
+  }
+  // Bytes the formatter could not name: no assembler takes them.
+  if (IsUnknownRow(*rendered.row) || JumpWraps(addr)) {
+    MarkLine(addr, LineKind::bytes);
+    DefbLine(pc, last, text);
+  } else {
+    MarkLine(addr, LineKind::code);
+    char* out = Put(Room(kMaxPiece), kInstructionIndent);
+    Commit(Put(Put(out, text, static_cast<std::size_t>(rendered.length)), kLineEnd));
+    if (rendered.label >= 0) NoteUsed(static_cast<std::uint16_t>(rendered.label));
+  }
+}
+
+}  // namespace
+
 void Z80Asm(std::uint16_t start, std::uint16_t endarea) {
-  char text[kRenderSize];
   // 32 bits, so that an area ending at FFFFh ends the listing there.
   std::int32_t pc = start;
   while (pc <= endarea) {
     const std::uint16_t addr = static_cast<std::uint16_t>(pc);
+    // Most instructions are one line with nothing before it: rendered in
+    // place behind the indent, then ended.
+    char* const text = Put(Room(kMaxPiece), kInstructionIndent);
     const InstructionText rendered = RenderInstruction(text, addr, OperandIsName);
     const std::int32_t last = pc + static_cast<std::uint16_t>(rendered.next - addr) - 1;
-    CommentsUpTo(last < endarea ? last : endarea);
-    MarkLine(addr, LineKind::label);
-    if (FindLabel(addr))
-      LabelLine(LabelStyle::plain, addr);
-    else if (FindData(addr))
-      LabelLine(LabelStyle::data, addr);
-    else if (HasName(addr))
-      LabelLine(LabelStyle::plain, addr);
-
-    if (last > endarea) {
-      // Cut by the end of the area: its bytes after this point belong to
-      // the next area (or to no code at all), so only the area's own are
-      // written.
-      MarkLine(addr, LineKind::bytes);
-      DefbLine(pc, endarea, nullptr);
-      break;
-    }
-    // Bytes the formatter could not name: no assembler takes them.
-    if (IsUnknownRow(*rendered.row) || JumpWraps(addr)) {
-      MarkLine(addr, LineKind::bytes);
-      DefbLine(pc, last, text);
+    if (last > endarea || gNextCommentAt <= last || gLabelAt.test(addr) || IsUnknownRow(*rendered.row) ||
+        (rendered.row->args == -1 && JumpWraps(addr))) {
+      char aside[kRenderSize];
+      std::memcpy(aside, text, static_cast<std::size_t>(rendered.length) + 1);
+      InstructionLines(pc, endarea, aside, rendered, last);
+      if (last > endarea) break;
     } else {
-      // One append: the indent, the text and the line end.
+      MarkLine(addr, LineKind::label);
       MarkLine(addr, LineKind::code);
-      char* out = Put(Room(kMaxPiece), kInstructionIndent);
-      Commit(Put(Put(out, text, static_cast<std::size_t>(rendered.length)), kLineEnd));
+      Commit(Put(text + rendered.length, kLineEnd));
       if (rendered.label >= 0) NoteUsed(static_cast<std::uint16_t>(rendered.label));
     }
     pc = last + 1;
