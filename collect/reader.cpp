@@ -251,8 +251,19 @@ void FitAreasToCode() {
   struct Range {
     std::int32_t start, end;
     atype kind;
+    bool laid;  // a void area laid over code that no saved area covered
   };
   std::vector<Range> fitted;
+  // A laid void joins a void neighbour; the saved areas stay as they were,
+  // each with its own bounds.
+  auto add = [&fitted](std::int32_t start, std::int32_t end, atype kind, bool laid) {
+    if (!fitted.empty() && kind == vacuum && fitted.back().kind == vacuum && (laid || fitted.back().laid)) {
+      fitted.back().end = end;
+      fitted.back().laid = true;
+    } else {
+      fitted.push_back({start, end, kind, laid});
+    }
+  };
   std::int32_t savedEnd = gAreas->end;
   bool changed = false;
   std::int32_t covered = Org;  // the first address no area has covered yet
@@ -263,7 +274,7 @@ void FitAreasToCode() {
       continue;
     }
     if (a->start > covered) {
-      fitted.push_back({covered, a->start - 1, vacuum});
+      add(covered, a->start - 1, vacuum, true);
       changed = true;
     }
     std::int32_t end = a->end;
@@ -271,11 +282,11 @@ void FitAreasToCode() {
       end = gEndOfCode;
       changed = true;
     }
-    fitted.push_back({a->start, end, a->areatype});
+    add(a->start, end, a->areatype, false);
     covered = end + 1;
   }
   if (covered <= gEndOfCode) {
-    fitted.push_back({covered, gEndOfCode, vacuum});
+    add(covered, gEndOfCode, vacuum, true);
     changed = true;
   }
   if (!changed) return;
@@ -288,7 +299,6 @@ void FitAreasToCode() {
   DeleteAreas(gAreas);
   gAreas = nullptr;
   for (const Range& r : fitted) InsertArea(&gAreas, r.start, r.end, r.kind);
-  JoinAreas(gAreas);
   if (!sizesDiffer) return;
   DeleteAreas(gExtern);
   gExtern = nullptr;

@@ -328,20 +328,23 @@ TEST_F(RoundTripTest, BundledExample) {
 }
 
 // The bundled collect file restored against a code file that has since
-// become shorter or longer: one line gives both sizes, the share never
-// passes 100%, and out.asm assembles to the code file as it is now.
+// become shorter or longer: one line gives both sizes, the areas are cut or
+// followed by a void one and otherwise stay as saved (the two strings side
+// by side stay two), the share never passes 100%, and out.asm assembles to
+// the code file as it is now.
 TEST_F(RoundTripTest, RestoreAgainstACodeFileOfAnotherSize) {
   const std::string bin = ReadFile(ExamplePath("hello.bin"));
   ASSERT_EQ(bin.size(), 0xDCu);
   const struct {
     std::string code;
     const char* size;
+    const char* lastAreas;  // the last line of A's listing
   } cases[] = {
-      {bin.substr(0, 0x80), "80h"},
-      {bin.substr(0, 0x10), "10h"},
-      {bin.substr(0, 0xDB), "DBh"},
-      {bin + std::string(0x40, '\x00'), "11Ch"},
-      {bin + "\xC9", "DDh"},
+      {bin.substr(0, 0x80), "80h", "\nC000h-C008h [program]\tC009h-C009h [void]\tC00Ah-C07Fh [program]\t\n"},
+      {bin.substr(0, 0x10), "10h", "\nC000h-C008h [program]\tC009h-C009h [void]\tC00Ah-C00Fh [program]\t\n"},
+      {bin.substr(0, 0xDB), "DBh", "\nC0C0h-C0D5h [string]\tC0D6h-C0DAh [string]\t\n"},
+      {bin + std::string(0x40, '\x00'), "11Ch", "\nC0C0h-C0D5h [string]\tC0D6h-C0DBh [string]\tC0DCh-C11Bh [void]\t\n"},
+      {bin + "\xC9", "DDh", "\nC0C0h-C0D5h [string]\tC0D6h-C0DBh [string]\tC0DCh-C0DCh [void]\t\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.size);
@@ -354,6 +357,7 @@ TEST_F(RoundTripTest, RestoreAgainstACodeFileOfAnotherSize) {
                          ": areas are cut at the end of the code, and code they do not cover is void.\n"),
               std::string::npos)
         << r.out;
+    EXPECT_NE(r.out.find(c.lastAreas), std::string::npos) << r.out;
     for (std::size_t at = r.out.find("% resolved."); at != std::string::npos;
          at = r.out.find("% resolved.", at + 1)) {
       const std::size_t from = r.out.rfind('\n', at) + 1;
