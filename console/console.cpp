@@ -211,10 +211,16 @@ int SequenceByte() { return WaitInput(kSequenceGapMs) ? TerminalByte() : -1; }
 // What follows an ESC: kEsc for the ESC key alone, a movement key, or 0 for
 // any other sequence (a key with no meaning in this program). A control
 // sequence runs to its final byte (40h to 7Eh), an SS3 one has one byte
-// after its O, and any other byte after ESC is Alt plus that key.
+// after its O, and any other byte after ESC is Alt plus that key. Alt plus
+// a key that sends a sequence itself is an ESC before that sequence (some
+// terminals send Alt-Right as ESC ESC [ C): the sequence is read whole too.
 int EscapeKey() {
   int c = SequenceByte();
   if (c < 0) return kEsc;
+  if (c == kEsc) {
+    c = SequenceByte();
+    if (c < 0) return 0;  // Alt-ESC
+  }
   if (c == 'O') {
     int f = SequenceByte();
     return f == 'A' ? kKeyUp : f == 'B' ? kKeyDown : 0;

@@ -172,9 +172,11 @@ TEST(Terminal, EscapeSequencesAreOneKeyAndNeverACommand) {
   PtySession s(HelloDir(dir));
   OpenHello(s);
   // Right and Left arrows (their last bytes are C and D), Up in its SS3
-  // form, Page Up, F5, Ctrl-Right, Alt-C and Alt-D: none is a command, and
-  // the V typed after them is the first key the menu sees.
-  s.Type("\x1b[C\x1b[D\x1bOA\x1b[5~\x1b[15~\x1b[1;5C\x1b" "c\x1b" "d");
+  // form, Page Up, F5, Ctrl-Right, Alt-C and Alt-D, and Alt-Right and
+  // Alt-Left as terminals send them that put an ESC before the arrow's own
+  // sequence: none is a command, and the V typed after them is the first
+  // key the menu sees.
+  s.Type("\x1b[C\x1b[D\x1bOA\x1b[5~\x1b[15~\x1b[1;5C\x1b" "c\x1b" "d\x1b\x1b[C\x1b\x1bOD");
   s.Type("v");
   EXPECT_EQ(s.Expect(kMenuEnd), kVoidListing);
   EXPECT_FALSE(FileExists(dir.file("collect")));
