@@ -279,6 +279,40 @@ TEST(Rescue, SignalsWriteTheRescueFileOnlyForUnsavedWork) {
   }
 }
 
+// A signal that comes while G, H or C writes its file ends the program
+// only once the file is complete: the directory then holds the finished
+// file, the same as without the signal, and no temporary file.
+TEST(Rescue, ASignalDuringAWriteLeavesNoTemporaryFile) {
+  std::string code(0x10000, '\0');
+  std::uint32_t seed = 12345;
+  for (char& c : code) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
+  const std::string opening = "big.bin\n0\n";
+  const struct {
+    const char* key;
+    const char* file;
+  } writes[] = {{"G\n", "out.asm"}, {"H\n", "out.html"}, {"C\n", "collect"}};
+  for (const auto& w : writes) {
+    SCOPED_TRACE(w.key);
+    TempDir ref;
+    WriteFile(ref.file("big.bin"), code);
+    ASSERT_EQ(RunCorvane(ref.path(), opening + w.key + "Q\n").status, 0);
+    TempDir dir;
+    WriteFile(dir.file("big.bin"), code);
+    PipeSession s(dir.path());
+    std::string keys = opening;
+    for (int i = 0; i < 200; ++i) keys += w.key;
+    s.Type(keys);
+    s.Expect("Q)uit\n");
+    s.Expect("Q)uit\n");  // the first write is done, the next ones follow
+    s.Signal(SIGTERM);
+    s.ReadToEnd();
+    const int status = s.Wait();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_EQ(DirNames(dir.path()), (std::vector<std::string>{"big.bin", w.file}));
+    EXPECT_EQ(ReadFile(dir.file(w.file)), ReadFile(ref.file(w.file)));
+  }
+}
+
 TEST(Rescue, StartUpSaysWhenARescueFileIsThere) {
   TempDir dir;
   WriteFile(dir.file("hello.bin"), ReadFile(ExamplePath("hello.bin")));
