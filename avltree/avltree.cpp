@@ -89,40 +89,70 @@ void balanceright(avlnode** n, int adjust) {
   }
 }
 
-bool insert(avlnode** p, void* newdata, avlcompare comp) {
-  if (!*p) {
-    avlnode* node = new (std::nothrow) avlnode;
-    if (!node) return false;
-    node->height = 0;
-    node->data = newdata;
-    node->left = nullptr;
-    node->right = nullptr;
-    *p = node;
-    return true;
+namespace {
+
+// A tree of 2^32 records is less than 46 levels high.
+constexpr int kMaxPath = 64;
+
+// Hangs a new leaf for newdata at the empty link *link; false without a node.
+bool AddLeaf(avlnode** link, void* newdata) {
+  avlnode* node = new (std::nothrow) avlnode;
+  if (!node) return false;
+  node->height = 0;
+  node->data = newdata;
+  node->left = nullptr;
+  node->right = nullptr;
+  *link = node;
+  return true;
+}
+
+// The way back up after a leaf was added below the links path[0..depth):
+// each link is rebalanced in turn. Once a subtree is as high as it was, the
+// links above it see nothing changed, so the walk stops there.
+void RebalanceUp(avlnode** const* path, int depth) {
+  while (depth > 0) {
+    avlnode** link = path[--depth];
+    const int before = (*link)->height;
+    Rebalance(link, +1);
+    if ((*link)->height == before) return;
   }
-  const bool entered = comp(newdata, (*p)->data) <= 0 ? insert(&(*p)->left, newdata, comp)
-                                                      : insert(&(*p)->right, newdata, comp);
-  Rebalance(p, +1);
-  return entered;
+}
+
+}  // namespace
+
+bool insert(avlnode** p, void* newdata, avlcompare comp) {
+  avlnode** path[kMaxPath];
+  int depth = 0;
+  while (*p) {
+    path[depth++] = p;
+    p = comp(newdata, (*p)->data) <= 0 ? &(*p)->left : &(*p)->right;
+  }
+  if (!AddLeaf(p, newdata)) return false;
+  RebalanceUp(path, depth);
+  return true;
 }
 
 void* insertunique(avlnode** p, void* newdata, avlcompare comp) {
-  if (!*p) {
-    insert(p, newdata, comp);
-    return *p ? newdata : nullptr;
+  avlnode** path[kMaxPath];
+  int depth = 0;
+  while (*p) {
+    const int c = comp(newdata, (*p)->data);
+    if (c == 0) return (*p)->data;
+    path[depth++] = p;
+    p = c < 0 ? &(*p)->left : &(*p)->right;
   }
-  int c = comp(newdata, (*p)->data);
-  if (c == 0) return (*p)->data;
-  void* held = insertunique(c < 0 ? &(*p)->left : &(*p)->right, newdata, comp);
-  if (held == newdata) Rebalance(p, +1);
-  return held;
+  if (!AddLeaf(p, newdata)) return nullptr;
+  RebalanceUp(path, depth);
+  return newdata;
 }
 
 void* find(avlnode* p, const void* key, avlcompare comp) {
-  if (!p) return nullptr;
-  int c = comp(key, p->data);
-  if (c == 0) return p->data;
-  return find(c < 0 ? p->left : p->right, key, comp);
+  while (p) {
+    const int c = comp(key, p->data);
+    if (c == 0) return p->data;
+    p = c < 0 ? p->left : p->right;
+  }
+  return nullptr;
 }
 
 void deletemin(avlnode** n, void** dataptr) {
