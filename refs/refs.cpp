@@ -24,14 +24,16 @@ int CompareAddresses(std::uint16_t first, std::uint16_t second) {
 // released, so that a tree never holds an address twice. While the undo
 // history records, the record added and a referenced flag set are recorded:
 // undone, the record is taken out again by its address, the flag cleared.
-template <typename Record>
-void StoreRef(avlnode** tree, Record* record, avlcompare comp, avlcompare keycomp) {
+// The actions hold only the tree and the address (keycomp is a template
+// argument), which an action keeps in place without an allocation.
+template <typename Record, avlcompare keycomp>
+void StoreRef(avlnode** tree, Record* record, avlcompare comp) {
   if (SearchArea(gExtern, record->addr) != notfound) record->local = false_;
   const std::uint16_t addr = record->addr;
   Record* held = static_cast<Record*>(insertunique(tree, record, comp));
   if (held == record) {
     if (Recording()) {
-      RecordUndo([tree, addr, keycomp] {
+      RecordUndo([tree, addr] {
         delete_(tree, &addr, keycomp, [](void* r) { delete static_cast<Record*>(r); });
       });
     }
@@ -40,7 +42,7 @@ void StoreRef(avlnode** tree, Record* record, avlcompare comp, avlcompare keycom
   delete record;
   if (held) {
     if (held->referenced != true_ && Recording()) {
-      RecordUndo([tree, addr, keycomp] {
+      RecordUndo([tree, addr] {
         if (auto* r = static_cast<Record*>(find(*tree, &addr, keycomp))) r->referenced = false_;
       });
     }
@@ -93,7 +95,7 @@ void StoreAddrRef(std::uint16_t label) {
     std::fputs(kNoRoom, stdout);
     return;
   }
-  StoreRef(&gLabelRef, record, CmpAddrRef, CmpAddrRef2);
+  StoreRef<Label, CmpAddrRef2>(&gLabelRef, record, CmpAddrRef);
 }
 
 void StoreDataRef(std::uint16_t label) {
@@ -102,7 +104,7 @@ void StoreDataRef(std::uint16_t label) {
     std::fputs(kNoRoom, stdout);
     return;
   }
-  StoreRef(&gDataRef, record, CmpDataRef, CmpDataRef2);
+  StoreRef<Data, CmpDataRef2>(&gDataRef, record, CmpDataRef);
 }
 
 truefalse LocalLabel(std::uint16_t pc) {
