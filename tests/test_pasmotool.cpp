@@ -40,9 +40,10 @@ TEST(PasmoTool, RefusesAndLeavesTheTargetAsItWas) {
     std::string err;  // the start of what standard error shows
   };
   const Case cases[] = {
-      {"no arguments", std::nullopt, "", 2, "Usage: corvane-pasmo SOURCE TARGET\n"},
-      {"one argument", "MODULE out\r\n", "in.asm", 2, "Usage: corvane-pasmo SOURCE TARGET\n"},
-      {"three arguments", "MODULE out\r\n", "in.asm target.asm more", 2, "Usage: corvane-pasmo"},
+      {"no arguments", std::nullopt, "", 2, "Usage: corvane-pasmo SOURCE TARGET [COLLECT]\n"},
+      {"one argument", "MODULE out\r\n", "in.asm", 2, "Usage: corvane-pasmo SOURCE TARGET [COLLECT]\n"},
+      {"four arguments", "MODULE out\r\n", "in.asm target.asm collect more", 2, "Usage: corvane-pasmo"},
+      {"missing collect", "MODULE out\r\n", "in.asm target.asm nosuch", 1, "corvane-pasmo: cannot read nosuch\n"},
       {"missing source", std::nullopt, "nosuch.asm target.asm", 1, "corvane-pasmo: cannot read nosuch.asm\n"},
       {"directory as source", std::nullopt, ". target.asm", 1, "corvane-pasmo: cannot read .\n"},
       {"empty source", "", "in.asm target.asm", 1, "corvane-pasmo: in.asm is empty\n"},
@@ -64,10 +65,37 @@ TEST(PasmoTool, RefusesAndLeavesTheTargetAsItWas) {
   }
 }
 
+// Names given to addresses, external ones too, and names that are words of
+// pasmo: with the collect file, the translation assembles to the code file.
+TEST(PasmoTool, NamesComeFromTheCollectFile) {
+  TempDir dir;
+  WriteFile(dir.file("hello.bin"), ReadFile(ExamplePath("hello.bin")));
+  std::string session = ReadFile(ExamplePath("hello.session"));
+  session.erase(session.rfind("G\nC\nQ\n"));
+  session +=
+      "N\nC061\nhigh\nN\nC06D\nmacro\nN\nC069\nnul\nN\nC0B1\nlocal\nN\nC0C0\n_\nN\nC0D6\n_9\n"
+      "N\n2000\nmod\nN\n0006\nG_mod\nG\nC\nQ\n";
+  ASSERT_EQ(RunCorvane(dir.path(), session).status, 0);
+  EXPECT_EQ(RunTool(dir, "out.asm plain.asm"), 1);
+  EXPECT_NE(ReadFile(dir.file("stderr.txt")).find("no address known for the XREF name"), std::string::npos);
+  ASSERT_EQ(RunTool(dir, "out.asm out.pasmo.asm collect"), 0) << ReadFile(dir.file("stderr.txt"));
+  ASSERT_EQ(std::system(("cd '" + dir.path() + "' && pasmo out.pasmo.asm out.bin > pasmo.txt 2>&1").c_str()), 0)
+      << ReadFile(dir.file("pasmo.txt"));
+  EXPECT_EQ(ReadFile(dir.file("out.bin")), ReadFile(ExamplePath("hello.bin")));
+
+  // A Names section the tool cannot read is refused, and nothing is written.
+  const std::string collect = ReadFile(dir.file("collect"));
+  WriteFile(dir.file("collect"), collect.substr(0, collect.find("$C061 high")) + "$C0G1 high\r\n}\r\n");
+  WriteFile(dir.file("target.asm"), "before\n");
+  EXPECT_EQ(RunTool(dir, "out.asm target.asm collect"), 1);
+  EXPECT_EQ(ReadFile(dir.file("stderr.txt")), "corvane-pasmo: collect has a damaged Names section\n");
+  EXPECT_EQ(ReadFile(dir.file("target.asm")), "before\n");
+}
+
 TEST(PasmoTool, HelpGoesToStandardOutput) {
   TempDir dir;
   EXPECT_EQ(RunTool(dir, "--help"), 0);
-  EXPECT_EQ(ReadFile(dir.file("stdout.txt")).rfind("Usage: corvane-pasmo SOURCE TARGET\n", 0), 0u);
+  EXPECT_EQ(ReadFile(dir.file("stdout.txt")).rfind("Usage: corvane-pasmo SOURCE TARGET [COLLECT]\n", 0), 0u);
 }
 
 }  // namespace

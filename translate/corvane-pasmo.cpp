@@ -11,7 +11,7 @@
 namespace {
 
 const char kUsage[] =
-    "Usage: corvane-pasmo SOURCE TARGET\n"
+    "Usage: corvane-pasmo SOURCE TARGET [COLLECT]\n"
     "\n"
     "Translates SOURCE, an out.asm written by Corvane (Z88 assembler syntax),\n"
     "into TARGET, a source for Debian's pasmo, which assembles it back to the\n"
@@ -19,9 +19,14 @@ const char kUsage[] =
     "\n"
     "  corvane-pasmo out.asm out.pasmo.asm && pasmo out.pasmo.asm out.bin\n"
     "\n"
-    "Exit status: 0 when TARGET was written; 1 when SOURCE cannot be read or\n"
-    "holds a line that out.asm never holds, or TARGET cannot be written\n"
-    "(TARGET is then left as it was); 2 for a wrong command line.\n";
+    "COLLECT, the collect file of the analysis, gives the addresses of the\n"
+    "names given with N or I: out.asm declares a named external address by\n"
+    "its name alone. With it, every label line of a given name is checked too.\n"
+    "\n"
+    "Exit status: 0 when TARGET was written; 1 when SOURCE or COLLECT cannot be\n"
+    "read, SOURCE holds a line that out.asm never holds or COLLECT a damaged\n"
+    "Names section, or TARGET cannot be written (TARGET is then left as it\n"
+    "was); 2 for a wrong command line.\n";
 
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
@@ -44,7 +49,7 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
-  if (argc != 3) {
+  if (argc != 3 && argc != 4) {
     std::fputs(kUsage, stderr);
     return kExitUsage;
   }
@@ -59,7 +64,20 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "corvane-pasmo: %s is empty\n", source.c_str());
     return kExitFailed;
   }
-  const PasmoTranslation t = TranslateForPasmo(text);
+  PasmoNames names;
+  if (argc == 4) {
+    const std::string collect = argv[3];
+    std::string saved;
+    if (!ReadWhole(collect, saved)) {
+      std::fprintf(stderr, "corvane-pasmo: cannot read %s\n", collect.c_str());
+      return kExitFailed;
+    }
+    if (!NamesFromCollect(saved, names)) {
+      std::fprintf(stderr, "corvane-pasmo: %s has a damaged Names section\n", collect.c_str());
+      return kExitFailed;
+    }
+  }
+  const PasmoTranslation t = TranslateForPasmo(text, names);
   if (!t.ok) {
     std::fprintf(stderr, "corvane-pasmo: %s, %s\n", source.c_str(), t.error.c_str());
     return kExitFailed;

@@ -94,6 +94,7 @@ class Translator {
   explicit Translator(const PasmoNames& names) : names_(names) {}
 
   PasmoTranslation Run(const std::string& outasm) {
+    FindGivenNames(outasm);
     std::size_t pos = 0;
     while (pos < outasm.size() && result_.ok) {
       ++lineNo_;
@@ -118,6 +119,61 @@ class Translator {
 
   void Emit(const std::string& s) { result_.text += s + "\r\n"; }
 
+  // The names out.asm defines or declares that the user gave (every name
+  // but the generated ones): those of its label lines, XREF and DEFC lines.
+  void FindGivenNames(const std::string& outasm) {
+    auto add = [this](const std::string& name) {
+      if (IsIdentifier(name) && !IsLabelName(name)) given_.insert(name);
+    };
+    for (std::size_t pos = 0; pos < outasm.size();) {
+      std::size_t end = outasm.find("\r\n", pos);
+      if (end == std::string::npos) end = outasm.size();
+      const std::string line = Code(outasm.substr(pos, end - pos));
+      pos = end + 2;
+      if (line.compare(0, 1, ".") == 0) {
+        add(line.substr(1));
+      } else if (line.compare(0, 5, "DEFC ") == 0) {
+        add(line.substr(5, line.find(" = ") == std::string::npos ? 0 : line.find(" = ") - 5));
+      } else if (line.compare(0, 5, "XREF ") == 0) {
+        for (std::size_t at = 5; at <= line.size();) {
+          const std::size_t comma = line.find(", ", at);
+          add(line.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
+          if (comma == std::string::npos) break;
+          at = comma + 2;
+        }
+      }
+    }
+  }
+
+  // A given name as pasmo is to read it: behind "G_", so that a name that
+  // is one of pasmo's own words (HIGH, MOD, MACRO, LOCAL ...) is not read
+  // as that word. No word of pasmo begins so, and since every given name
+  // gets the same prefix, two names never become one.
+  std::string Pasmo(const std::string& name) const { return given_.count(name) ? "G_" + name : name; }
+
+  // A statement with every given name in it spelled for pasmo; words
+  // inside quotes and the digits of a "$" number stay as they are.
+  std::string GivenNames(const std::string& s) const {
+    if (given_.empty()) return s;
+    std::string out;
+    bool quoted = false;
+    for (std::size_t i = 0; i < s.size();) {
+      const char c = s[i];
+      const bool starts = std::isalpha(static_cast<unsigned char>(c)) || c == '_';
+      if (quoted || !starts || (i > 0 && (s[i - 1] == '$' || std::isalnum(static_cast<unsigned char>(s[i - 1]))))) {
+        if (c == '"') quoted = !quoted;
+        out += c;
+        ++i;
+        continue;
+      }
+      std::size_t j = i;
+      while (j < s.size() && (std::isalnum(static_cast<unsigned char>(s[j])) || s[j] == '_')) ++j;
+      out += Pasmo(s.substr(i, j - i));
+      i = j;
+    }
+    return out;
+  }
+
   // The address a name stands for: its digits, or its entry in the table.
   bool AddressOf(const std::string& name, std::string& hex) const {
     if (IsLabelName(name)) {
@@ -132,7 +188,7 @@ class Translator {
     return true;
   }
 
-  void Equate(const std::string& name, const std::string& hex) { Emit(name + " EQU 0" + hex + "h"); }
+  void Equate(const std::string& name, const std::string& hex) { Emit(Pasmo(name) + " EQU 0" + hex + "h"); }
 
   void Line(const std::string& raw) {
     const std::string line = Code(raw);
@@ -179,7 +235,7 @@ class Translator {
   // the name says the address or the table knows it.
   void LabelLine(const std::string& name) {
     if (!IsIdentifier(name)) return (void)Fail("bad label line: ." + name);
-    Emit(name + ":");
+    Emit(Pasmo(name) + ":");
     std::string hex;
     if (!AddressOf(name, hex)) return;
     Emit("\tIF $ NE 0" + hex + "h");
@@ -196,7 +252,7 @@ class Translator {
     if (s == "IN     F,(C)") return Emit("\tDEFB 0EDh,070h");
     const bool quote = s.find('"') != std::string::npos || s.find('\'') != std::string::npos;
     if (quote && s != "EX     AF,AF'") return (void)Fail("quote in a statement: " + s);
-    Emit("\t" + Numbers(s));
+    Emit("\t" + Numbers(GivenNames(s)));
   }
 
   void Call(const std::string& s, const char* restart) {
@@ -245,10 +301,76 @@ class Translator {
   PasmoTranslation result_;
   int lineNo_ = 0;
   std::set<std::string> declared_;
+  std::set<std::string> given_;
 };
 
 }  // namespace
 
 PasmoTranslation TranslateForPasmo(const std::string& outasm, const PasmoNames& names) {
   return Translator(names).Run(outasm);
+}
+
+namespace {
+
+std::string Trimmed(const std::string& s) {
+  const std::size_t first = s.find_first_not_of(" \t\r");
+  if (first == std::string::npos) return "";
+  return s.substr(first, s.find_last_not_of(" \t\r") - first + 1);
+}
+
+// A section heading: a comment line naming it, with or without a colon.
+bool IsNamesHeading(const std::string& line) {
+  if (line.empty() || line[0] != ';') return false;
+  std::string name = Trimmed(line.substr(1));
+  if (!name.empty() && name.back() == ':') name = Trimmed(name.substr(0, name.size() - 1));
+  if (name.size() != 5) return false;
+  for (std::size_t i = 0; i < 5; ++i)
+    if (std::tolower(static_cast<unsigned char>(name[i])) != "names"[i]) return false;
+  return true;
+}
+
+// "$" and four hex digits (either case), blanks, a name.
+bool NameEntry(const std::string& line, std::uint16_t& addr, std::string& name) {
+  if (line.size() < 7 || line[0] != '$') return false;
+  unsigned value = 0;
+  for (std::size_t i = 1; i < 5; ++i) {
+    const int c = std::toupper(static_cast<unsigned char>(line[i]));
+    if (!IsHex(static_cast<char>(c))) return false;
+    value = value << 4 | static_cast<unsigned>(c <= '9' ? c - '0' : c - 'A' + 10);
+  }
+  if (line[5] != ' ' && line[5] != '\t') return false;
+  addr = static_cast<std::uint16_t>(value);
+  name = Trimmed(line.substr(5));
+  return IsIdentifier(name);
+}
+
+}  // namespace
+
+bool NamesFromCollect(const std::string& collect, PasmoNames& names) {
+  PasmoNames found;
+  enum { outside, heading, body } where = outside;
+  std::size_t pos = 0;
+  while (pos < collect.size()) {
+    std::size_t end = collect.find('\n', pos);
+    if (end == std::string::npos) end = collect.size();
+    const std::string line = Trimmed(collect.substr(pos, end - pos));
+    pos = end + 1;
+    if (where == outside) {
+      if (IsNamesHeading(line)) where = heading;
+    } else if (where == heading) {
+      if (line.empty()) continue;
+      if (line != "{") return false;
+      where = body;
+    } else if (line == "}") {
+      where = outside;
+    } else if (!line.empty()) {
+      std::uint16_t addr = 0;
+      std::string name;
+      if (!NameEntry(line, addr, name)) return false;
+      found[name] = addr;
+    }
+  }
+  if (where != outside) return false;
+  for (const auto& entry : found) names[entry.first] = entry.second;
+  return true;
 }

@@ -9,7 +9,9 @@
 // translates (instructions and numbers as they stand, CALL_OZ and FPP names
 // turned back into their restart and code bytes by the system call tables).
 // MODULE and INCLUDE lines are dropped; XREF and DEFC names become EQU
-// lines. Each label line is followed by a check that pasmo places the label
+// lines. A name the user gave is written with "G_" in front, since it may be
+// one of pasmo's own words (HIGH, MOD, MACRO ...), which z80asm does not
+// reserve. Each label line is followed by a check that pasmo places the label
 // at the address its name says: a generated name (L_C000) says it in its
 // digits, a name the user gave through the table of names, when the caller
 // has one. Without it, such a label is not checked, and an XREF of such a
@@ -32,5 +34,10 @@ using PasmoNames = std::map<std::string, std::uint16_t>;
 
 // Translates the text of an "out.asm" (CR LF line ends, as G writes it).
 PasmoTranslation TranslateForPasmo(const std::string& outasm, const PasmoNames& names = {});
+
+// The names of the "Names" sections of a collect file's text ("$C061
+// print", one a line, between the heading comment and its braces), added
+// to names. False when such a section is damaged; names is then as it was.
+bool NamesFromCollect(const std::string& collect, PasmoNames& names);
 
 #endif
