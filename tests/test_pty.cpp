@@ -307,16 +307,30 @@ TEST(Terminal, UnsavedWorkIsAskedForBeforeItIsDropped) {
   }
 }
 
-// An undo changes the analysis: after a save, U makes Q ask again.
+// An undo changes the analysis: after a save, U makes Q ask again. So do a
+// name, a comment and an import that took a name, each after a save.
 TEST(Terminal, AnUndoIsUnsavedWork) {
   TempDir dir;
+  WriteFile(dir.file("one.sym"), "start EQU $C000\n");
   PtySession s(HelloDir(dir));
   OpenHello(s);
   ParseFromC000(s);
+  const char* const changes[] = {"n" "C00A\r" "main\r", ";" "C00A\r" "the start\r", "i" "one.sym\r"};
+  for (const char* keys : changes) {
+    SCOPED_TRACE(keys);
+    s.Type("c");
+    s.Expect(kMenuEnd);
+    s.Type(keys);
+    s.Expect(kMenuEnd);
+    s.Type("q");
+    s.Expect(kAskQuit);
+    s.Type("n");
+    s.Expect(kMenuEnd);
+  }
   s.Type("c");
   s.Expect(kMenuEnd);
   s.Type("u");
-  EXPECT_NE(s.Expect(kMenuEnd).find("Undone: P)arse from C000h.\r\n"), std::string::npos);
+  EXPECT_NE(s.Expect(kMenuEnd).find("Undone: I)mport of names from one.sym.\r\n"), std::string::npos);
   s.Type("q");
   s.Expect(kAskQuit);
   s.Type("y");
