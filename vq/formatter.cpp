@@ -34,6 +34,19 @@ const opcode* CallRow(const CallTable& table, unsigned c) {
   return row < unsigned(table.size - 1) ? &table.rows[row] : &table.fallback();
 }
 
+// The four bytes from pc on, the first in the low byte: read at once where
+// they all lie in the code, else byte by byte (FFh outside it, the address
+// wrapping at FFFFh). No instruction is longer.
+inline std::uint32_t FourBytes(std::uint16_t pc) {
+  const std::uint16_t offset = static_cast<std::uint16_t>(pc - static_cast<std::uint16_t>(Org));
+  if (offset + 4u <= static_cast<std::uint32_t>(Codesize)) {
+    const std::uint8_t* b = infile.bytes().data() + offset;
+    return std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 | std::uint32_t(b[3]) << 24;
+  }
+  return std::uint32_t(getbyte(pc)) | std::uint32_t(getbyte(Next(pc, 1))) << 8 |
+         std::uint32_t(getbyte(Next(pc, 2))) << 16 | std::uint32_t(getbyte(Next(pc, 3))) << 24;
+}
+
 // First bytes that do not select their row on the main page: the prefixes
 // and the two system call restarts.
 constexpr std::array<bool, 256> kNotMain = [] {
@@ -42,40 +55,29 @@ constexpr std::array<bool, 256> kNotMain = [] {
   return a;
 }();
 
-// The row for a first byte that kNotMain holds; pc addresses the byte after it.
-__attribute__((noinline)) const opcode* SelectOtherRow(std::uint8_t first, std::uint16_t& pc) {
+// The row for an instruction whose first byte kNotMain holds; bytes are
+// its bytes (FourBytes). pc is left at the first operand byte.
+__attribute__((noinline)) const opcode* SelectOtherRow(std::uint32_t bytes, std::uint16_t& pc) {
+  const std::uint8_t first = bytes & 0xFF;
+  const std::uint8_t second = bytes >> 8 & 0xFF;
+  pc = Next(pc, 2);
   switch (first) {
     case 0xCB:
-    case 0xED: {
-      const opcode* page = first == 0xCB ? cb : ed;
-      const opcode* row = &page[getbyte(pc)];
-      pc = Next(pc, 1);
-      return row;
-    }
-    case 0xDD:
-    case 0xFD: {
-      const std::uint8_t second = getbyte(pc);
-      const opcode* row;
-      if (second == 0xCB)
-        row = &(first == 0xDD ? ddcb : fdcb)[getbyte(Next(pc, 2))];
-      else
-        row = &(first == 0xDD ? dd : fd)[second];
-      pc = Next(pc, 1);
-      return row;
-    }
-    case 0xDF: {  // RST 18h: floating-point call
-      const std::uint8_t c = getbyte(pc);
-      pc = Next(pc, 1);
-      return CallRow(kFppCalls, c);
-    }
+      return &cb[second];
+    case 0xED:
+      return &ed[second];
+    case 0xDD:  // DDh CBh d op: the row byte follows the displacement
+      return second == 0xCB ? &ddcb[bytes >> 24] : &dd[second];
+    case 0xFD:
+      return second == 0xCB ? &fdcb[bytes >> 24] : &fd[second];
+    case 0xDF:  // RST 18h: floating-point call
+      return CallRow(kFppCalls, second);
     default: {  // E7h, RST 20h: operating-system call
-      const std::uint8_t c = getbyte(pc);
+      if (second != 0x06 && second != 0x09 && second != 0x0C) return CallRow(kOs1Calls, second);
+      const std::uint8_t c2 = bytes >> 16 & 0xFF;
       pc = Next(pc, 1);
-      if (c != 0x06 && c != 0x09 && c != 0x0C) return CallRow(kOs1Calls, c);
-      const std::uint8_t c2 = getbyte(pc);
-      pc = Next(pc, 1);
-      if (c == 0x06) return CallRow(kOs2Calls, c2);
-      if (c == 0x09) return CallRow(kGnCalls, c2);
+      if (second == 0x06) return CallRow(kOs2Calls, c2);
+      if (second == 0x09) return CallRow(kGnCalls, c2);
       return CallRow(kDcCalls, c2);
     }
   }
@@ -85,10 +87,13 @@ __attribute__((noinline)) const opcode* SelectOtherRow(std::uint8_t first, std::
 // for DDh/FDh CBh that is the displacement, which precedes the row byte.
 // Most instructions are on the main page, which is picked here in line.
 inline const opcode* SelectRow(std::uint16_t& pc) {
-  const std::uint8_t first = getbyte(pc);
-  pc = Next(pc, 1);
-  if (!kNotMain[first]) return &mn[first];
-  return SelectOtherRow(first, pc);
+  const std::uint32_t bytes = FourBytes(pc);
+  const std::uint8_t first = bytes & 0xFF;
+  if (!kNotMain[first]) {
+    pc = Next(pc, 1);
+    return &mn[first];
+  }
+  return SelectOtherRow(bytes, pc);
 }
 
 // How each row of the main page with a word operand uses it: only the main
