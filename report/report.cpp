@@ -145,14 +145,76 @@ struct EscapeTable {
 };
 constexpr EscapeTable kEscapes;
 constexpr std::size_t kLongestEscape = 6;
+
+// The characters the listing looks for: those of markup, and where the
+// text may hold them, every byte from 80h up, which stands in the page
+// only as a whole UTF-8 sequence. Only a comment can bring such a byte into
+// out.asm; without one the short set is searched, which is much faster.
 constexpr char kMarkupChars[] = "&<>\"'";
+struct SpecialChars {
+  char chars[sizeof kMarkupChars + 128] = {};
+  constexpr SpecialChars() {
+    std::size_t n = 0;
+    for (std::size_t i = 0; kMarkupChars[i]; ++i) chars[n++] = kMarkupChars[i];
+    for (int c = 0x80; c <= 0xFF; ++c) chars[n++] = static_cast<char>(c);
+  }
+};
+constexpr SpecialChars kSpecialChars;
+
+bool CommentsHoldHighBytes() {
+  for (const auto& entry : gComments)
+    for (unsigned char c : entry.second)
+      if (c >= 0x80) return true;
+  return false;
+}
+
+// The length of the well-formed UTF-8 sequence at text (at most len bytes
+// long), or 0 when the bytes there are not one.
+std::size_t Utf8Length(const unsigned char* text, std::size_t len) {
+  const unsigned char c = text[0];
+  std::size_t n = 0;
+  unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+  if (c >= 0xC2 && c <= 0xDF) {
+    n = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    n = 3;
+    if (c == 0xE0) low = 0xA0;
+    if (c == 0xED) high = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 4;
+    if (c == 0xF0) low = 0x90;
+    if (c == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (len < n || text[1] < low || text[1] > high) return 0;
+  for (std::size_t i = 2; i < n; ++i)
+    if (text[i] < 0x80 || text[i] > 0xBF) return 0;
+  return n;
+}
 
 // Writes text escaped at out, which has room for kLongestEscape bytes a
-// character; returns the end.
+// character; returns the end. A byte from 80h up that does not belong to a
+// UTF-8 sequence (a comment typed in Latin-1, say) is written as the
+// character of that number, so the page stays valid UTF-8.
 char* EscapeInto(char* out, const char* text, std::size_t len) {
   for (const char* end = text + len; text < end; ++text) {
     const unsigned char c = static_cast<unsigned char>(*text);
-    if (kEscapes.len[c] == 0) {
+    if (c >= 0x80) {
+      const std::size_t n = Utf8Length(reinterpret_cast<const unsigned char*>(text), static_cast<std::size_t>(end - text));
+      if (n) {
+        std::memcpy(out, text, n);
+        out += n;
+        text += n - 1;
+      } else {
+        *out++ = '&';
+        *out++ = '#';
+        *out++ = 'x';
+        *out++ = kHexDigits[c >> 4];
+        *out++ = kHexDigits[c & 15];
+        *out++ = ';';
+      }
+    } else if (kEscapes.len[c] == 0) {
       *out++ = static_cast<char>(c);
     } else {
       std::memcpy(out, kEscapes.ref[c], kEscapes.len[c]);
@@ -294,8 +356,8 @@ class ListingWriter {
     // as it is.
     const char* text = src.text.c_str();
     const std::size_t size = src.text.size();
-    for (std::size_t at = std::strcspn(text, kMarkupChars); at < size;
-         at += 1 + std::strcspn(text + at + 1, kMarkupChars)) {
+    const char* special = CommentsHoldHighBytes() ? kSpecialChars.chars : kMarkupChars;
+    for (std::size_t at = std::strcspn(text, special); at < size; at += 1 + std::strcspn(text + at + 1, special)) {
       if (text[at] != '\0') special_.push_back(at);
     }
     special_.push_back(size);  // a stop beyond every piece
@@ -373,8 +435,12 @@ class ListingWriter {
     while (special_[next_] < to) {
       const std::size_t at = special_[next_++];
       out_.Put(text_ + from, at - from);
-      out_.Escaped(text_ + at, 1);
-      from = at + 1;
+      const unsigned char c = static_cast<unsigned char>(text_[at]);
+      const std::size_t n =
+          c >= 0x80 ? std::max<std::size_t>(1, Utf8Length(reinterpret_cast<const unsigned char*>(text_ + at), to - at)) : 1;
+      out_.Escaped(text_ + at, n);
+      from = at + n;
+      while (special_[next_] < from) ++next_;
     }
     out_.Put(text_ + from, to - from);
   }

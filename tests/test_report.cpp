@@ -30,6 +30,13 @@ TEST(Report, EscapesEveryCharacterThatMeansMarkup) {
       {"\"quoted\" 'single'", "&quot;quoted&quot; &#39;single&#39;"},
       {"&amp;", "&amp;amp;"},
       {"<<>>", "&lt;&lt;&gt;&gt;"},
+      // UTF-8 stays; a byte that is not part of a sequence becomes the
+      // character of its number, so the page stays valid UTF-8.
+      {"caf\xC3\xA9 \xF0\x9F\x98\x80", "caf\xC3\xA9 \xF0\x9F\x98\x80"},
+      {"caf\xE9", "caf&#xE9;"},
+      {"\xC3<", "&#xC3;&lt;"},
+      {"\xE2\x82", "&#xE2;&#x82;"},
+      {"\xED\xA0\x80 \xC0\xAF \xFF", "&#xED;&#xA0;&#x80; &#xC0;&#xAF; &#xFF;"},
   };
   for (const auto& c : kCases) {
     std::string out = "x";
@@ -65,8 +72,12 @@ std::string ListingText(const std::string& page) {
         const std::string ref = page.substr(i, semi - i + 1);
         static const std::map<std::string, char> kRefs = {
             {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&#39;", '\''}};
-        EXPECT_EQ(kRefs.count(ref), 1u) << ref;
-        text += kRefs.count(ref) ? kRefs.at(ref) : '?';
+        if (ref.size() == 6 && ref.compare(0, 3, "&#x") == 0) {  // a byte that is not UTF-8
+          text += static_cast<char>(std::stoi(ref.substr(3, 2), nullptr, 16));
+        } else {
+          EXPECT_EQ(kRefs.count(ref), 1u) << ref;
+          text += kRefs.count(ref) ? kRefs.at(ref) : '?';
+        }
         i = semi;
         continue;
       }
@@ -193,6 +204,7 @@ TEST_F(ReportPage, GivenNamesLinkAndCommentsShowAsText) {
   SetName(0x0010, "Restart");
   SetComment(0xC000, "<script>alert(1)</script> & \"quoted\"");
   SetComment(0xC01D, "second word");
+  SetComment(0xC01B, "caf\xC3\xA9 and caf\xE9");
   a.Generate();
   const std::string page = ReportHtml();
   ClearNames();
@@ -204,6 +216,7 @@ TEST_F(ReportPage, GivenNamesLinkAndCommentsShowAsText) {
            "\r\n<span id=C002>\t\t\t\tJR     <a href=#C000>Start</a></span>\r\n",
            "\r\n<span id=C01D>; second word</span>\r\n\t\t\t\tDEFW <a href=#C004>CAFE</a>\r\n",
            "\r\nXREF <span id=x0010>Restart</span>\r\n",
+           "; caf\xC3\xA9 and caf&#xE9;</span>\r\n",
        })
     EXPECT_TRUE(Has(page, part)) << part << "\n" << page.substr(page.find("<pre>"));
   EXPECT_FALSE(Has(page, "<script"));
