@@ -40,10 +40,17 @@ const char kFilesAndMore[] =
     "\n"
     "The full guide is README.md at the top of the Corvane sources.\n";
 
+// The same file, however it is spelled: the same one on disk, or, where
+// there is none, the same path once made absolute and normal.
 bool SameFile(const std::string& a, const std::string& b) {
   if (a == b) return true;
   std::error_code ec;
-  return std::filesystem::equivalent(a, b, ec) && !ec;
+  if (std::filesystem::equivalent(a, b, ec) && !ec) return true;
+  const auto normal = [](const std::string& name) {
+    std::error_code err;
+    return std::filesystem::absolute(name, err).lexically_normal();
+  };
+  return !a.empty() && !b.empty() && normal(a) == normal(b);
 }
 
 }  // namespace

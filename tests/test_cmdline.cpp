@@ -233,6 +233,21 @@ TEST_F(WithCollect, ArgumentsThatAgreeRestoreAsToday) {
   }
 }
 
+// A code file that is gone is still the one the collect file names when it
+// is spelled another way: the restore runs and ends as without arguments.
+TEST_F(WithCollect, ArgumentsNamingTheSameMissingFileRestoreAsToday) {
+  WriteFile(dir.file("collect"), "; File:\r\n{gone.bin}\r\n");
+  const RunResult plain = RunCorvane(dir.path(), "Q\n");
+  ASSERT_EQ(plain.status, 255);
+  for (const std::string& name : {std::string("./gone.bin"), dir.file("gone.bin")}) {
+    SCOPED_TRACE(name);
+    RunResult r = RunCorvaneWith(dir.path(), {name}, "Q\n");
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, plain.out);
+    EXPECT_EQ(r.err, "");
+  }
+}
+
 // A FILE that is another file than the collect file names, or an ORIGIN
 // other than the one it gives: one line, status 2, and no file is touched.
 TEST_F(WithCollect, ArgumentsThatDisagreeEndWithOneLineAndTouchNothing) {
