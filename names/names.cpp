@@ -18,9 +18,28 @@ constexpr std::size_t kAddressSpace = 0x10000;
 
 // Direct lookups into the two maps, one slot per address: the source writer
 // and the formatter ask for every label and every line. Map nodes stay
-// where they are until erased, so the pointers stay valid.
-std::array<const std::string*, kAddressSpace> gNameAt{};
-std::array<const std::string*, kAddressSpace> gCommentAt{};
+// where they are until erased, so the pointers stay valid. A bit per
+// address says which slots are filled, so that a lookup of an address
+// without one reads the bits alone: the slots of a whole address space
+// are half a megabyte that a listing would otherwise read page by page.
+class AddressSlots {
+ public:
+  const std::string* get(std::uint16_t a) const {
+    return filled_[a >> 6] >> (a & 63) & 1 ? slots_[a] : nullptr;
+  }
+  void set(std::uint16_t a, const std::string* text) {
+    slots_[a] = text;
+    const std::uint64_t bit = std::uint64_t(1) << (a & 63);
+    filled_[a >> 6] = text ? filled_[a >> 6] | bit : filled_[a >> 6] & ~bit;
+  }
+
+ private:
+  std::array<std::uint64_t, kAddressSpace / 64> filled_{};
+  std::array<const std::string*, kAddressSpace> slots_{};
+};
+
+AddressSlots gNameAt;
+AddressSlots gCommentAt;
 // Every name in upper case, with its address: names are unique whatever
 // their case, as the assembler may not tell them apart.
 std::map<std::string, std::uint16_t> gNameIndex;
@@ -67,7 +86,7 @@ std::string NameRefusal(const std::string& name, std::uint16_t addr) {
   if (LooksGenerated(name)) return name + " has the form of a generated name.";
   auto taken = gNameIndex.find(Upper(name));
   if (taken != gNameIndex.end() && taken->second != addr)
-    return *gNameAt[taken->second] + " already names " + Hex4(taken->second) + "h.";
+    return *gNameAt.get(taken->second) + " already names " + Hex4(taken->second) + "h.";
   return "";
 }
 
@@ -76,7 +95,7 @@ namespace {
 // What undoes a change of addr's name or comment: the state before it.
 void RecordName(std::uint16_t addr) {
   if (!Recording()) return;
-  const std::string* before = gNameAt[addr];
+  const std::string* before = gNameAt.get(addr);
   if (before)
     RecordUndo([addr, name = *before] { SetName(addr, name); });
   else
@@ -85,7 +104,7 @@ void RecordName(std::uint16_t addr) {
 
 void RecordComment(std::uint16_t addr) {
   if (!Recording()) return;
-  const std::string* before = gCommentAt[addr];
+  const std::string* before = gCommentAt.get(addr);
   if (before)
     RecordUndo([addr, text = *before] { SetComment(addr, text); });
   else
@@ -96,7 +115,7 @@ void EraseName(std::uint16_t addr) {
   auto it = gNames.find(addr);
   if (it == gNames.end()) return;
   gNameIndex.erase(Upper(it->second));
-  gNameAt[addr] = nullptr;
+  gNameAt.set(addr, nullptr);
   gNames.erase(it);
 }
 
@@ -106,21 +125,21 @@ void SetName(std::uint16_t addr, const std::string& name) {
   RecordName(addr);
   EraseName(addr);
   auto it = gNames.emplace(addr, name).first;
-  gNameAt[addr] = &it->second;
+  gNameAt.set(addr, &it->second);
   gNameIndex[Upper(name)] = addr;
 }
 
 void RemoveName(std::uint16_t addr) {
-  if (!gNameAt[addr]) return;
+  if (!gNameAt.get(addr)) return;
   RecordName(addr);
   EraseName(addr);
 }
 
-const std::string* NameOf(std::uint16_t addr) { return gNameAt[addr]; }
-bool HasName(std::uint16_t addr) { return gNameAt[addr] != nullptr; }
+const std::string* NameOf(std::uint16_t addr) { return gNameAt.get(addr); }
+bool HasName(std::uint16_t addr) { return gNameAt.get(addr) != nullptr; }
 
 int LabelName(std::uint16_t addr, char* buf) {
-  if (const std::string* name = gNameAt[addr]) {
+  if (const std::string* name = gNameAt.get(addr)) {
     const std::size_t len = name->size();
     std::memcpy(buf, name->data(), len);
     buf[len] = '\0';
@@ -145,22 +164,22 @@ std::string CommentRefusal(const std::string& text) {
 void SetComment(std::uint16_t addr, const std::string& text) {
   RecordComment(addr);
   auto it = gComments.insert_or_assign(addr, text).first;
-  gCommentAt[addr] = &it->second;
+  gCommentAt.set(addr, &it->second);
 }
 
 void RemoveComment(std::uint16_t addr) {
-  if (!gCommentAt[addr]) return;
+  if (!gCommentAt.get(addr)) return;
   RecordComment(addr);
   gComments.erase(addr);
-  gCommentAt[addr] = nullptr;
+  gCommentAt.set(addr, nullptr);
 }
 
-const std::string* CommentOf(std::uint16_t addr) { return gCommentAt[addr]; }
-bool HasComment(std::uint16_t addr) { return gCommentAt[addr] != nullptr; }
+const std::string* CommentOf(std::uint16_t addr) { return gCommentAt.get(addr); }
+bool HasComment(std::uint16_t addr) { return gCommentAt.get(addr) != nullptr; }
 
 void ClearNames() {
-  for (const auto& entry : gNames) gNameAt[entry.first] = nullptr;
-  for (const auto& entry : gComments) gCommentAt[entry.first] = nullptr;
+  for (const auto& entry : gNames) gNameAt.set(entry.first, nullptr);
+  for (const auto& entry : gComments) gCommentAt.set(entry.first, nullptr);
   gNames.clear();
   gComments.clear();
   gNameIndex.clear();
