@@ -1,8 +1,12 @@
 // The N, ;, X and I commands: names and comments for addresses, the list of
 // the places that refer to an address, and names read from a symbol file.
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -39,6 +43,7 @@ const char kTableEntry[] = "%04X\tDEFW %s\n";
 
 const char kAskSymbolFile[] = "\nEnter symbol file name: ";
 const char kSymbolFileNotFound[] = "Symbol file not found.\n";
+const char kSymbolFileNotRegular[] = "Symbol file is not a regular file.\n";
 const char kBadLine[] = "Line %d: not a symbol definition.\n";
 const char kBadValue[] = "Line %d: value above FFFFh.\n";
 const char kRefusedLine[] = "Line %d: %s\n";
@@ -147,7 +152,16 @@ std::optional<Symbol> SplitSymbolLine(std::string line) {
 }
 
 // One line of a symbol file; true when it named its address.
-bool ImportLine(const std::string& raw, int lineNo) {
+// True when addr already has exactly this name: naming it again changes
+// nothing and leaves nothing to undo.
+bool SameName(std::uint16_t addr, const std::string& name) {
+  const std::string* now = NameOf(addr);
+  return now && *now == name;
+}
+
+// One line of a symbol file: true when it gives a name that is taken, and
+// changed set when that name is new to its address.
+bool ImportLine(const std::string& raw, int lineNo, bool& changed) {
   const std::string line = Trim(raw);
   if (line.empty() || line[0] == ';') return false;
   std::optional<Symbol> symbol = SplitSymbolLine(line);
@@ -167,7 +181,10 @@ bool ImportLine(const std::string& raw, int lineNo) {
     std::printf(kRefusedLine, lineNo, refusal.c_str());
     return false;
   }
-  SetName(addr, symbol->name);
+  if (!SameName(addr, symbol->name)) {
+    SetName(addr, symbol->name);
+    changed = true;
+  }
   return true;
 }
 
@@ -217,8 +234,10 @@ void NameLabel() {
     std::printf(kNameRefused, refusal.c_str());
     return;
   }
-  SetName(*addr, name);
-  MarkChanged();
+  if (!SameName(*addr, name)) {
+    SetName(*addr, name);
+    MarkChanged();
+  }
   std::printf(kNamed, static_cast<unsigned>(*addr), name.c_str());
 }
 
@@ -243,8 +262,11 @@ void CommentLine() {
     std::printf(kCommentRefused, refusal.c_str());
     return;
   }
-  SetComment(*addr, text);
-  MarkChanged();
+  const std::string* now = CommentOf(*addr);
+  if (!now || *now != text) {
+    SetComment(*addr, text);
+    MarkChanged();
+  }
   std::printf(kCommented, static_cast<unsigned>(*addr));
 }
 
@@ -259,20 +281,35 @@ void ShowXrefs() {
 void ImportNames() {
   std::fputs(kAskSymbolFile, stdout);
   const std::string fileName = ReadWord();
+  struct stat st;
+  if (fileName.empty() || stat(fileName.c_str(), &st) != 0) {
+    std::fputs(kSymbolFileNotFound, stdout);
+    return;
+  }
+  // A directory reads as nothing, and a FIFO or a device could wait for
+  // ever: only a regular file is read.
+  if (!S_ISREG(st.st_mode)) {
+    std::fputs(kSymbolFileNotRegular, stdout);
+    return;
+  }
   std::ifstream in(fileName, std::ios::binary);
-  if (fileName.empty() || !in) {
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in && !in.eof()) {
     std::fputs(kSymbolFileNotFound, stdout);
     return;
   }
   DescribeStep(std::string("I)mport of names from ") + fileName + ".");
   int taken = 0;
   int lineNo = 0;
-  for (std::string line; std::getline(in, line);) {
+  bool changed = false;
+  // CR LF, LF and CR alone each end a line.
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t end = std::min(text.find_first_of("\r\n", pos), text.size());
     ++lineNo;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (ImportLine(line, lineNo)) ++taken;
+    if (ImportLine(text.substr(pos, end - pos), lineNo, changed)) ++taken;
+    pos = end + (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n' ? 2 : 1);
   }
-  if (taken > 0) MarkChanged();
+  if (changed) MarkChanged();
   if (taken == 1)
     std::fputs(kOneNameTaken, stdout);
   else

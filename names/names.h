@@ -32,7 +32,8 @@ extern std::map<std::uint16_t, std::string> gComments;
 std::string NameRefusal(const std::string& name, std::uint16_t addr);
 
 // Gives addr the name, replacing any name it had. The name must have passed
-// NameRefusal.
+// NameRefusal. The name addr already has changes nothing, and records
+// nothing to undo; so with a comment.
 void SetName(std::uint16_t addr, const std::string& name);
 void RemoveName(std::uint16_t addr);
 

@@ -129,6 +129,7 @@ TEST_F(Naming, EveryRefusalGivesItsLineAndChangesNothing) {
       {";\nC061\ntab\there\n", "Comment refused: a comment may not hold a line break or another control character.\n"},
       {";\nC061\nescape \x1b[7m\n", "Comment refused: a comment may not hold a line break or another control character.\n"},
       {"I\nno-such.sym\n", "Symbol file not found.\n"},
+      {"I\n.\n", "Symbol file is not a regular file.\n"},
       {"N\nC062\n\n", "C062h has no name.\n"},
       {";\nC062\n\n", "C062h has no comment.\n"},
   };
@@ -159,7 +160,8 @@ TEST_F(Naming, ImportReadsEveryFormAndReportsBadLines) {
             "nine EQU $C0A9\n"
             "ten EQU C0B1\n"
             "one EQU $C0B7\n"
-            "DEFC eleven: = $C0B7\n");
+            "DEFC eleven: = $C0B7\n"
+            "twelve EQU $C0B1\rthirteen EQU $C0B7\r");
   const RunResult r = Run(std::string(kAnalysis) + "I\nall.sym\nG\nQ\n");
   ASSERT_EQ(r.status, 0);
   EXPECT_TRUE(Has(r.out, "symbol file name: Line 8: not a symbol definition.\n"
@@ -169,10 +171,11 @@ TEST_F(Naming, ImportReadsEveryFormAndReportsBadLines) {
                          "Line 13: not a symbol definition.\n"
                          "Line 14: one already names C061h.\n"
                          "Line 15: not a symbol definition.\n"
-                         "6 names taken.\n"))
+                         "8 names taken.\n"))
       << r.out;
   const std::string src = Source();
-  for (const char* label : {"\r\n.one ", "\r\n.two ", "\r\n.three ", "\r\n.four ", "\r\n.five ", "\r\n.nine "})
+  for (const char* label : {"\r\n.one ", "\r\n.two ", "\r\n.three ", "\r\n.four ", "\r\n.five ", "\r\n.nine ",
+                            "\r\n.twelve ", "\r\n.thirteen "})
     EXPECT_TRUE(Has(src, label)) << label;
 }
 
@@ -215,6 +218,17 @@ TEST_F(Naming, UndoTakesBackOneNamingCommandAPress) {
   r = Run(std::string(kAnalysis) + "N\nC00A\nmain\n;\nC000\nentry\nN\nC00B\nld\n;\nC000\nbad\tone\nU\nU\nG\nQ\n");
   ASSERT_EQ(r.status, 0);
   EXPECT_EQ(Source(), plain);
+  // A name, a comment or an import that is given again changes nothing and
+  // leaves no step: U goes on to the commands before them.
+  r = Run(std::string(kAnalysis) +
+          "N\nC00A\nmain\n;\nC000\nentry\nI\nhello.sym\nN\nC00A\nmain\n;\nC000\nentry\nI\nhello.sym\nU\nU\nU\nU\nQ\n");
+  ASSERT_EQ(r.status, 0);
+  std::string undone;
+  for (std::size_t at = r.out.find("Undone: "); at != std::string::npos; at = r.out.find("Undone: ", at + 1))
+    undone += r.out.substr(at, r.out.find('\n', at) - at + 1);
+  EXPECT_EQ(undone,
+            "Undone: I)mport of names from hello.sym.\nUndone: ;)Comment at C000h.\nUndone: N)ame of C00Ah.\n"
+            "Undone: D)efine C0D6h-C0DBh as string.\n");
   // Removing is undone too.
   r = Run(std::string(kAnalysis) + "N\nC00A\nmain\n;\nC000\nentry\nN\nC00A\n\n;\nC000\n\nU\nU\nG\nQ\n");
   ASSERT_EQ(r.status, 0);
