@@ -122,7 +122,7 @@ void EraseName(std::uint16_t addr) {
 }  // namespace
 
 void SetName(std::uint16_t addr, const std::string& name) {
-  if (gNameAt[addr] && *gNameAt[addr] == name) return;
+  if (const std::string* now = gNameAt.get(addr); now && *now == name) return;
   RecordName(addr);
   EraseName(addr);
   auto it = gNames.emplace(addr, name).first;
@@ -163,7 +163,7 @@ std::string CommentRefusal(const std::string& text) {
 }
 
 void SetComment(std::uint16_t addr, const std::string& text) {
-  if (gCommentAt[addr] && *gCommentAt[addr] == text) return;
+  if (const std::string* now = gCommentAt.get(addr); now && *now == text) return;
   RecordComment(addr);
   auto it = gComments.insert_or_assign(addr, text).first;
   gCommentAt.set(addr, &it->second);
