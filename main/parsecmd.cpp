@@ -27,6 +27,7 @@ const char kNothingInCode[] = "Nothing new to parse: %04Xh lies in code already 
 const char kNothingClassified[] = "Nothing new to parse: %04Xh is already classified as %s.\n";
 const char kNothingFrom[] = "Nothing new to parse from %04Xh.\n";
 const char kNothingInTable[] = "Nothing new to parse: no entry leads to new code.\n";
+const char kNoJpAt[] = "Nothing new to parse: no JP instruction at %04Xh.\n";
 const char kDescribeProgram[] = "P)arse from %04Xh.";
 const char kDescribeJpTable[] = "P)arse of the JP vector table at %04Xh.";
 const char kDescribeTable[] = "P)arse of the address table %04Xh-%04Xh.";
@@ -110,7 +111,10 @@ void ParseJpTable() {
     FollowEntry(static_cast<std::uint16_t>(pc));
     followed = true;
   }
-  if (followed && gRunsShown == runsBefore) Say(kNothingInTable);
+  if (!followed)
+    std::printf(kNoJpAt, static_cast<unsigned>(*reply));
+  else if (gRunsShown == runsBefore)
+    Say(kNothingInTable);
 }
 
 // A table of little-endian code addresses from start to end, both inclusive;

@@ -316,7 +316,7 @@ TEST_F(CommandsTest, JpTableRefusalsAndNonJpStart) {
     const char* tail;
   };
   const Case cases[] = {
-      {"8001", ""},  // byte 0Ah: nothing done, nothing shown
+      {"8001", "Nothing new to parse: no JP instruction at 8001h.\n"},  // byte 0Ah: nothing done
       {"8004", "JP vector table out of program range.\n"},
       {"7FFF", "JP vector table out of program range.\n"},
       {"100000000", "JP vector table out of program range.\n"},
