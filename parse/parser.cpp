@@ -19,13 +19,31 @@ namespace {
 const char kUnknownInstruction[] = "\nError: Unknown instruction at ";
 const char kUndocumentedInstruction[] = "\nWarning: Undocumented instruction at ";
 
+// The lines are collected here and written in one go: before the run returns,
+// and before the reference store is called, which may write a line of its
+// own, so that the console shows every line in the order it was said.
+char gSaid[4096];
+std::size_t gSaidLength = 0;
+
+void WriteSaid() {
+  if (!gSaidLength) return;
+  std::fwrite(gSaid, 1, gSaidLength, stdout);
+  gSaidLength = 0;
+}
+
 template <std::size_t N>
 void SayAddressLine(const char (&text)[N], std::int32_t addr) {
-  char line[N + 8];
+  if (gSaidLength + N + 8 > sizeof gSaid) WriteSaid();
+  char* line = gSaid + gSaidLength;
   std::memcpy(line, text, N - 1);
   char* end = PutHex4(line + N - 1, Low16(addr));
   *end++ = '\n';
-  std::fwrite(line, 1, static_cast<std::size_t>(end - line), stdout);
+  gSaidLength = static_cast<std::size_t>(end - gSaid);
+}
+
+void StoreData(std::uint16_t target) {
+  WriteSaid();
+  StoreDataRef(target);
 }
 
 // The run goes on (no value) or ends at the address it holds.
@@ -50,6 +68,7 @@ std::uint16_t TakeRelativeTarget(std::int32_t& pc) {
 }
 
 void PushAndStore(std::uint16_t target) {
+  WriteSaid();
   PushItem(target, &gParseAddress);
   StoreAddrRef(target);
 }
@@ -106,7 +125,7 @@ Outcome EdInstruction(std::uint8_t e, std::int32_t& pc) {
       return Low16(pc - 1);
     case 0x43: case 0x4B: case 0x53: case 0x5B:
     case 0x63: case 0x6B: case 0x73: case 0x7B:  // LD (nn),rr and LD rr,(nn)
-      StoreDataRef(TakeWord(pc));
+      StoreData(TakeWord(pc));
       return kGoOn;
     default:
       if (edlookup[e] & kLookupUnknown) return Unknown(pc - 2);
@@ -136,7 +155,7 @@ Outcome IndexInstruction(std::uint8_t x, std::int32_t& pc) {
     case 0xE9:  // JP (IX), JP (IY)
       return Low16(pc - 1);
     case 0x21: case 0x22: case 0x2A:  // LD IX,nn; LD (nn),IX; LD IX,(nn)
-      StoreDataRef(TakeWord(pc));
+      StoreData(TakeWord(pc));
       return kGoOn;
     default: {
       std::int8_t flags = indexlookup[x];
@@ -197,7 +216,7 @@ Outcome Instruction(std::int32_t& pc) {
       return kGoOn;
     case 0x01: case 0x11: case 0x21: case 0x31:  // LD rr,nn
     case 0x22: case 0x2A: case 0x32: case 0x3A:  // LD (nn),HL/A and back
-      StoreDataRef(TakeWord(pc));
+      StoreData(TakeWord(pc));
       return kGoOn;
     default:
       pc += mainlookup[b];
@@ -209,7 +228,11 @@ Outcome Instruction(std::int32_t& pc) {
 
 std::uint16_t ParseArea(std::int32_t pc) {
   while (pc <= gEndOfCode) {
-    if (Outcome end = Instruction(pc)) return *end;
+    if (Outcome end = Instruction(pc)) {
+      WriteSaid();
+      return *end;
+    }
   }
+  WriteSaid();
   return Low16(gEndOfCode);
 }
