@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 
@@ -22,16 +23,21 @@ truefalse debug = CORVANE_DEBUG_SETTING ? true_ : false_;
 std::FILE* logfile = nullptr;
 
 bool CodeFile::open(const char* name) {
-  close();
+  // Every way out either closes, which blanks the bytes, or fills what the
+  // file did not: the bytes are not blanked ahead of the read.
+  open_ = false;
+  length_ = 0;
   // Without O_NONBLOCK opening a FIFO would wait for a writer.
   int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
+    close();
     failure_ = Failure::notFound;
     return false;
   }
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
+    close();
     failure_ = Failure::notRegular;
     return false;
   }
@@ -49,6 +55,7 @@ bool CodeFile::open(const char* name) {
     got += n;
   }
   ::close(fd);
+  std::fill(bytes_.begin() + got, bytes_.end(), std::uint8_t(0xFF));
   // Past the first 64 KiB only the length matters: it is reported when the
   // code does not fit the address space.
   length_ = got == kMaxUsed && st.st_size > got ? static_cast<std::int64_t>(st.st_size) : got;

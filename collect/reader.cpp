@@ -183,11 +183,15 @@ bool GetCodeFileName(char (&name)[kCodeFileNameSize]) {
 }
 
 // The code file of the analysis being restored, opened before anything of
-// the analysis in memory is let go.
-CodeFile gNewCode;
+// the analysis in memory is let go. Made on the first restore: a session
+// without one does not blank its 64 KiB.
+CodeFile& NewCode() {
+  static CodeFile code;
+  return code;
+}
 
 // Opens "collect", reads it up to the code file name and opens that file
-// into gNewCode (unless it holds that file already: opened names it). True, with `collect`
+// into NewCode() (unless it holds that file already: opened names it). True, with `collect`
 // open just after the name, when the restore can go on; otherwise one line
 // (or, when quiet, nothing) says why.
 bool OpenCollectAndCode(char (&name)[kCodeFileNameSize], const char* opened) {
@@ -212,8 +216,8 @@ bool OpenCollectAndCode(char (&name)[kCodeFileNameSize], const char* opened) {
     return false;
   }
   if (opened && std::strcmp(opened, name) == 0) return true;
-  if (!gNewCode.open(name)) {
-    if (gNewCode.failure() == CodeFile::Failure::notRegular) {
+  if (!NewCode().open(name)) {
+    if (NewCode().failure() == CodeFile::Failure::notRegular) {
       Say(kMsgCodeNotRegular);
     } else if (!gQuiet) {
       std::printf(kMsgCodeNotFound, name);
@@ -221,9 +225,9 @@ bool OpenCollectAndCode(char (&name)[kCodeFileNameSize], const char* opened) {
     CloseCollect();
     return false;
   }
-  if (gNewCode.length() == 0) {
+  if (NewCode().length() == 0) {
     Say(kMsgCodeEmpty);
-    gNewCode.close();
+    NewCode().close();
     CloseCollect();
     return false;
   }
@@ -360,12 +364,12 @@ void ReadLaterSections() {
   if (FinishIncludeSection()) ReadExtensionSections();
 }
 
-// The rest of a restore, once the code file is open in gNewCode: the new
+// The rest of a restore, once the code file is open in NewCode(): the new
 // analysis takes the place of the old one.
 void RestoreFromOpenCollect(const char* name) {
   std::strcpy(Z80codeflnm, name);
-  infile = gNewCode;
-  gNewCode.close();
+  infile = NewCode();
+  NewCode().close();
   Say(kMsgLocalAreas);
   GetAreas(&gAreas);
   bool ended = TextEnded();
@@ -401,7 +405,7 @@ bool ReadCollectFileReplacing(void (*release)()) {
   char name[kCodeFileNameSize];
   if (!OpenCollectAndCode(name, usable ? probed : nullptr) || !usable) {
     if (collect) CloseCollect();
-    gNewCode.close();
+    NewCode().close();
     Say(kMsgKept);
     return false;
   }
