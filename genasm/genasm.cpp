@@ -211,6 +211,9 @@ void VQpass2() {
     return;
   }
   asmfile = out.Stream();
+  // The text comes in large pieces already: the stream passes them on as
+  // they come, without copying them through a buffer of its own.
+  std::setvbuf(asmfile, nullptr, _IONBF, 0);
   WriteSource();
   asmfile = nullptr;
   std::fputs(out.Commit() ? kMsgCompleted : kMsgCannotWrite, stdout);

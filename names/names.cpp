@@ -24,9 +24,8 @@ constexpr std::size_t kAddressSpace = 0x10000;
 // are half a megabyte that a listing would otherwise read page by page.
 class AddressSlots {
  public:
-  const std::string* get(std::uint16_t a) const {
-    return filled_[a >> 6] >> (a & 63) & 1 ? slots_[a] : nullptr;
-  }
+  bool has(std::uint16_t a) const { return filled_[a >> 6] >> (a & 63) & 1; }
+  const std::string* get(std::uint16_t a) const { return has(a) ? slots_[a] : nullptr; }
   void set(std::uint16_t a, const std::string* text) {
     slots_[a] = text;
     const std::uint64_t bit = std::uint64_t(1) << (a & 63);
@@ -137,7 +136,7 @@ void RemoveName(std::uint16_t addr) {
 }
 
 const std::string* NameOf(std::uint16_t addr) { return gNameAt.get(addr); }
-bool HasName(std::uint16_t addr) { return gNameAt.get(addr) != nullptr; }
+bool HasName(std::uint16_t addr) { return gNameAt.has(addr); }
 
 int LabelName(std::uint16_t addr, char* buf) {
   if (const std::string* name = gNameAt.get(addr)) {
@@ -177,7 +176,7 @@ void RemoveComment(std::uint16_t addr) {
 }
 
 const std::string* CommentOf(std::uint16_t addr) { return gCommentAt.get(addr); }
-bool HasComment(std::uint16_t addr) { return gCommentAt.get(addr) != nullptr; }
+bool HasComment(std::uint16_t addr) { return gCommentAt.has(addr); }
 
 void ClearNames() {
   for (const auto& entry : gNames) gNameAt.set(entry.first, nullptr);
