@@ -80,6 +80,8 @@ std::string NameRefusal(const std::string& name, std::uint16_t addr) {
     if (!IsLetter(c) && !IsDigit(c) && c != '_') return "a name holds only letters, digits and _.";
   if (const char* kind = ReservedWordKind(name)) {
     if (std::strcmp(kind, "system call") == 0) return name + " is the name of a Z88 system call.";
+    if (std::strcmp(kind, "unknown call") == 0)
+      return name + " is what out.asm writes for a system call it does not know.";
     return name + " is a " + kind + " of the assembler.";
   }
   if (LooksGenerated(name)) return name + " has the form of a generated name.";

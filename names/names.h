@@ -59,8 +59,10 @@ bool HasComment(std::uint16_t addr);
 void ClearNames();
 
 // The reserved words of the output's assembler, in upper case, with what
-// each is ("register", "condition", "mnemonic", "directive" or "system
-// call"); null for a word that is not reserved. The comparison ignores case.
+// each is ("register", "condition", "mnemonic", "directive", "system call",
+// or "unknown call" for UNKNOWN, the name out.asm writes for the code of no
+// known call); null for a word that is not reserved. The comparison ignores
+// case.
 const char* ReservedWordKind(const std::string& word);
 
 #endif

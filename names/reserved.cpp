@@ -23,6 +23,7 @@ const char kCondition[] = "condition";
 const char kMnemonic[] = "mnemonic";
 const char kDirective[] = "directive";
 const char kSystemCall[] = "system call";
+const char kUnknownCall[] = "unknown call";
 
 // A register that is also a condition (C) counts as a register.
 const Reserved kReserved[] = {
@@ -69,6 +70,10 @@ const Reserved kReserved[] = {
     {"IF", kDirective},    {"IFDEF", kDirective}, {"IFNDEF", kDirective},  {"ELSE", kDirective},
     {"ELSEIF", kDirective}, {"ENDIF", kDirective}, {"LSTON", kDirective},  {"LSTOFF", kDirective},
     {"LINE", kDirective},  {"C_LINE", kDirective}, {"END", kDirective},
+
+    // CALL_OZ(UNKNOWN) and FPP(UNKNOWN) stand for codes of no known call: a
+    // label of that name would give them its address as their code.
+    {"UNKNOWN", kUnknownCall},
 };
 
 // The operating-system and floating-point calls, as CALL_OZ(...) and

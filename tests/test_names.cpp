@@ -52,6 +52,7 @@ const RuleCase kRuleCases[] = {
     {"GN_Sop", "GN_Sop is the name of a Z88 system call."},
     {"FP_ADD", "FP_ADD is the name of a Z88 system call."},
     {"OS_OUTX", ""},
+    {"Unknown", "Unknown is what out.asm writes for a system call it does not know."},
     {"L_C000", "L_C000 has the form of a generated name."},
     {"l_00ff", "l_00ff has the form of a generated name."},
     {"", "the name is empty."},
