@@ -40,7 +40,7 @@ void XrefItem(std::int16_t& items, std::uint16_t addr) {
 }
 
 void DeclExtBlock(const char* heading, avlnode* tree, std::int16_t& items, avlaction action) {
-  Emit(heading);
+  EmitText(heading);
   if (!tree) {
     Emit(kNoRefsLine);
   } else {
