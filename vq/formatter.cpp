@@ -39,7 +39,7 @@ const opcode* CallRow(const CallTable& table, unsigned c) {
 // wrapping at FFFFh). No instruction is longer.
 inline std::uint32_t FourBytes(std::uint16_t pc) {
   const std::uint16_t offset = static_cast<std::uint16_t>(pc - static_cast<std::uint16_t>(Org));
-  if (offset + 4u <= static_cast<std::uint32_t>(Codesize)) {
+  if (__builtin_expect(offset + 4u <= static_cast<std::uint32_t>(Codesize), 1)) {
     const std::uint8_t* b = infile.bytes().data() + offset;
     return std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 | std::uint32_t(b[3]) << 24;
   }
@@ -55,45 +55,52 @@ constexpr std::array<bool, 256> kNotMain = [] {
   return a;
 }();
 
+// A row and the bytes that selected it: the operand bytes follow them (for
+// DDh/FDh CBh the displacement, which precedes the row byte).
+struct Pick {
+  const opcode* row;
+  unsigned length;
+};
+
 // The row for an instruction whose first byte kNotMain holds; bytes are
-// its bytes (FourBytes). pc is left at the first operand byte.
-__attribute__((noinline)) const opcode* SelectOtherRow(std::uint32_t bytes, std::uint16_t& pc) {
+// its bytes (FourBytes).
+__attribute__((noinline)) Pick PickOtherRow(std::uint32_t bytes) {
   const std::uint8_t first = bytes & 0xFF;
   const std::uint8_t second = bytes >> 8 & 0xFF;
-  pc = Next(pc, 2);
   switch (first) {
     case 0xCB:
-      return &cb[second];
+      return {&cb[second], 2};
     case 0xED:
-      return &ed[second];
+      return {&ed[second], 2};
     case 0xDD:  // DDh CBh d op: the row byte follows the displacement
-      return second == 0xCB ? &ddcb[bytes >> 24] : &dd[second];
+      return {second == 0xCB ? &ddcb[bytes >> 24] : &dd[second], 2};
     case 0xFD:
-      return second == 0xCB ? &fdcb[bytes >> 24] : &fd[second];
+      return {second == 0xCB ? &fdcb[bytes >> 24] : &fd[second], 2};
     case 0xDF:  // RST 18h: floating-point call
-      return CallRow(kFppCalls, second);
+      return {CallRow(kFppCalls, second), 2};
     default: {  // E7h, RST 20h: operating-system call
-      if (second != 0x06 && second != 0x09 && second != 0x0C) return CallRow(kOs1Calls, second);
+      if (second != 0x06 && second != 0x09 && second != 0x0C) return {CallRow(kOs1Calls, second), 2};
       const std::uint8_t c2 = bytes >> 16 & 0xFF;
-      pc = Next(pc, 1);
-      if (second == 0x06) return CallRow(kOs2Calls, c2);
-      if (second == 0x09) return CallRow(kGnCalls, c2);
-      return CallRow(kDcCalls, c2);
+      if (second == 0x06) return {CallRow(kOs2Calls, c2), 3};
+      if (second == 0x09) return {CallRow(kGnCalls, c2), 3};
+      return {CallRow(kDcCalls, c2), 3};
     }
   }
 }
 
-// The row for the instruction at pc. pc is left at the first operand byte;
-// for DDh/FDh CBh that is the displacement, which precedes the row byte.
-// Most instructions are on the main page, which is picked here in line.
-inline const opcode* SelectRow(std::uint16_t& pc) {
-  const std::uint32_t bytes = FourBytes(pc);
+// The row for the instruction of these bytes. Most instructions are on the
+// main page, which is picked here in line.
+inline Pick PickRow(std::uint32_t bytes) {
   const std::uint8_t first = bytes & 0xFF;
-  if (!kNotMain[first]) {
-    pc = Next(pc, 1);
-    return &mn[first];
-  }
-  return SelectOtherRow(bytes, pc);
+  if (__builtin_expect(!kNotMain[first], 1)) return {&mn[first], 1};
+  return PickOtherRow(bytes);
+}
+
+// The row for the instruction at pc. pc is left at the first operand byte.
+inline const opcode* SelectRow(std::uint16_t& pc) {
+  const Pick pick = PickRow(FourBytes(pc));
+  pc = Next(pc, static_cast<int>(pick.length));
+  return pick.row;
 }
 
 // How each row of the main page with a word operand uses it: only the main
@@ -292,23 +299,38 @@ bool ReferencedOperand(std::uint16_t w) {
   return d && d->referenced == true_;
 }
 
-InstructionText RenderInstruction(char* str, std::uint16_t pc, OperandIsLabel isLabel) {
+namespace {
+
+// RenderInstruction for a row with operands, or one whose template has no
+// layout; pc addresses the first operand byte.
+__attribute__((noinline)) InstructionText RenderOperands(char* str, const opcode* row, std::uint16_t pc,
+                                                         OperandIsLabel isLabel) {
   InstructionText text;
-  text.row = SelectRow(pc);
-  if (text.row->args == 0) {  // most instructions: the template is the text
-    if (const Layout* l = LayoutOf(*text.row)) {
-      std::memcpy(str, l->text, kPiece);
-      str[l->length] = '\0';
-      text.length = l->length;
-      text.next = pc;
-      return text;
-    }
-  }
+  text.row = row;
   char* out = str;
-  text.next = Fill(out, *text.row, pc, isLabel, text.label);
+  text.next = Fill(out, *row, pc, isLabel, text.label);
   *out = '\0';
   text.length = static_cast<int>(out - str);
   return text;
+}
+
+}  // namespace
+
+InstructionText RenderInstruction(char* str, std::uint16_t pc, OperandIsLabel isLabel) {
+  const Pick pick = PickRow(FourBytes(pc));
+  const std::uint16_t next = Next(pc, static_cast<int>(pick.length));
+  if (pick.row->args == 0) {  // most instructions: the template is the text
+    if (const Layout* l = LayoutOf(*pick.row)) {
+      std::memcpy(str, l->text, kPiece);
+      str[l->length] = '\0';
+      InstructionText text;
+      text.next = next;
+      text.length = l->length;
+      text.row = pick.row;
+      return text;
+    }
+  }
+  return RenderOperands(str, pick.row, next, isLabel);
 }
 
 std::uint16_t Disassemble(char* str, std::uint16_t pc, truefalse dispaddr, std::int32_t* labelled) {
@@ -327,8 +349,10 @@ std::uint16_t Disassemble(char* str, std::uint16_t pc, truefalse dispaddr, std::
 
 InstructionRef ReferenceOf(std::uint16_t pc) {
   InstructionRef ref;
-  const opcode* row = SelectRow(pc);
-  const auto byte = [pc](int i) { return getbyte(Next(pc, i)); };
+  const std::uint32_t bytes = FourBytes(pc);
+  const Pick pick = PickRow(bytes);
+  const opcode* row = pick.row;
+  pc = Next(pc, static_cast<int>(pick.length));
   switch (row->args) {
     case 1:
     case -4:
@@ -336,14 +360,15 @@ InstructionRef ReferenceOf(std::uint16_t pc) {
       break;
     case 2: {
       ref.next = Next(pc, 2);
-      ref.target = getword(pc);
+      // Within the four bytes read, but for a word behind three row bytes.
+      ref.target = pick.length <= 2 ? static_cast<std::uint16_t>(bytes >> (8 * pick.length)) : getword(pc);
       const bool main = row >= mn && row < mn + 256;
       ref.use = main ? kMainWordUse[static_cast<std::size_t>(row - mn)] : RefUse::data;
       break;
     }
     case -1:
       ref.next = Next(pc, 1);
-      ref.target = Next(pc, 1 + static_cast<std::int8_t>(byte(0)));
+      ref.target = Next(pc, 1 + static_cast<std::int8_t>(bytes >> (8 * pick.length) & 0xFF));
       ref.use = RefUse::jump;
       break;
     case -2:
