@@ -74,4 +74,18 @@ inline std::uint16_t getword(std::uint16_t pc) {
   return static_cast<std::uint16_t>(getbyte(pc) | getbyte(static_cast<std::uint16_t>(pc + 1)) << 8);
 }
 
+// The four bytes at pc to pc + 3 as getbyte gives them (the addresses wrap),
+// the first in the low byte: one read where all four lie in the code. No
+// Z80 instruction is longer, so a decoder reads an instruction at once.
+inline std::uint32_t getfour(std::uint16_t pc) {
+  const std::uint16_t offset = static_cast<std::uint16_t>(pc - static_cast<std::uint16_t>(Org));
+  if (__builtin_expect(offset + 4u <= static_cast<std::uint32_t>(Codesize), 1)) {
+    const std::uint8_t* b = infile.bytes().data() + offset;
+    return std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 | std::uint32_t(b[3]) << 24;
+  }
+  std::uint32_t bytes = 0;
+  for (int i = 3; i >= 0; --i) bytes = bytes << 8 | getbyte(static_cast<std::uint16_t>(pc + i));
+  return bytes;
+}
+
 #endif

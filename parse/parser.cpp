@@ -50,21 +50,15 @@ void StoreData(std::uint16_t target) {
 using Outcome = std::optional<std::uint16_t>;
 constexpr Outcome kGoOn = std::nullopt;
 
-std::uint8_t ByteAt(std::int32_t pc) { return getbyte(Low16(pc)); }
+// The instruction's bytes (getfour at its first byte): byte i of them, and
+// the word that starts at byte i.
+std::uint8_t Byte(std::uint32_t bytes, int i) { return static_cast<std::uint8_t>(bytes >> (8 * i)); }
+std::uint16_t Word(std::uint32_t bytes, int i) { return static_cast<std::uint16_t>(bytes >> (8 * i)); }
 
-// A 16-bit operand, low byte first; advances pc past it.
-std::uint16_t TakeWord(std::int32_t& pc) {
-  std::uint16_t w = getword(Low16(pc));
-  pc += 2;
-  return w;
-}
-
-// A relative displacement; advances pc past it and gives the target, taken
-// from the address of the next instruction.
-std::uint16_t TakeRelativeTarget(std::int32_t& pc) {
-  std::int8_t e = static_cast<std::int8_t>(ByteAt(pc));
-  pc += 1;
-  return static_cast<std::uint16_t>(pc + e);
+// The target of a relative displacement at byte i; pc addresses the byte
+// after it, the first of the next instruction.
+std::uint16_t RelativeTarget(std::uint32_t bytes, int i, std::int32_t pc) {
+  return static_cast<std::uint16_t>(pc + static_cast<std::int8_t>(Byte(bytes, i)));
 }
 
 void PushAndStore(std::uint16_t target) {
@@ -95,12 +89,12 @@ void MarkCallGroup(const CallTable& table, unsigned c) {
   MarkGroup(row->includefile);
 }
 
-// RST 20h: pc addresses the call code.
-Outcome SystemCall(std::int32_t& pc) {
-  std::uint8_t c = ByteAt(pc);
+// RST 20h: pc addresses the call code, byte 1 of bytes.
+Outcome SystemCall(std::uint32_t bytes, std::int32_t& pc) {
+  std::uint8_t c = Byte(bytes, 1);
   pc += 1;
   if (c == 0x06 || c == 0x09 || c == 0x0C) {
-    std::uint8_t c2 = ByteAt(pc);
+    std::uint8_t c2 = Byte(bytes, 2);
     pc += 1;
     if (c == 0x06) {
       MarkCallGroup(kOs2Calls, c2);
@@ -117,15 +111,16 @@ Outcome SystemCall(std::int32_t& pc) {
   return kGoOn;
 }
 
-// After EDh: pc addresses the byte after e.
-Outcome EdInstruction(std::uint8_t e, std::int32_t& pc) {
+// After EDh e: pc addresses the byte after e, byte 2 of bytes.
+Outcome EdInstruction(std::uint32_t bytes, std::uint8_t e, std::int32_t& pc) {
   switch (e) {
     case 0x45:  // RETN
     case 0x4D:  // RETI
       return Low16(pc - 1);
     case 0x43: case 0x4B: case 0x53: case 0x5B:
     case 0x63: case 0x6B: case 0x73: case 0x7B:  // LD (nn),rr and LD rr,(nn)
-      StoreData(TakeWord(pc));
+      pc += 2;
+      StoreData(Word(bytes, 2));
       return kGoOn;
     default:
       if (edlookup[e] & kLookupUnknown) return Unknown(pc - 2);
@@ -140,13 +135,13 @@ void WarnIfUndocumented(std::int8_t flags, std::int32_t start) {
   }
 }
 
-// After DDh or FDh: pc addresses the byte after x.
-Outcome IndexInstruction(std::uint8_t x, std::int32_t& pc) {
+// After DDh or FDh x: pc addresses the byte after x, byte 2 of bytes.
+Outcome IndexInstruction(std::uint32_t bytes, std::uint8_t x, std::int32_t& pc) {
   std::int32_t start = pc - 2;
   switch (x) {
     case 0xCB: {
       // DDh CBh d op: pc addresses d; the classifying byte op follows it.
-      std::int8_t flags = cbindexlookup[ByteAt(pc + 1)];
+      std::int8_t flags = cbindexlookup[Byte(bytes, 3)];
       if (flags & kLookupUnknown) return Unknown(start);
       WarnIfUndocumented(flags, start);
       pc += 2;
@@ -155,7 +150,8 @@ Outcome IndexInstruction(std::uint8_t x, std::int32_t& pc) {
     case 0xE9:  // JP (IX), JP (IY)
       return Low16(pc - 1);
     case 0x21: case 0x22: case 0x2A:  // LD IX,nn; LD (nn),IX; LD IX,(nn)
-      StoreData(TakeWord(pc));
+      pc += 2;
+      StoreData(Word(bytes, 2));
       return kGoOn;
     default: {
       std::int8_t flags = indexlookup[x];
@@ -167,44 +163,42 @@ Outcome IndexInstruction(std::uint8_t x, std::int32_t& pc) {
   }
 }
 
-// One instruction at pc; advances pc past it.
+// One instruction at pc; advances pc past it. Its bytes are read at once.
 Outcome Instruction(std::int32_t& pc) {
-  std::uint8_t b = ByteAt(pc);
+  const std::uint32_t bytes = getfour(Low16(pc));
+  std::uint8_t b = Byte(bytes, 0);
   pc += 1;
   switch (b) {
     case 0xCB:  // every CB instruction is two bytes and never branches
       pc += 1;
       return kGoOn;
-    case 0xED: {
-      std::uint8_t e = ByteAt(pc);
+    case 0xED:
       pc += 1;
-      return EdInstruction(e, pc);
-    }
+      return EdInstruction(bytes, Byte(bytes, 1), pc);
     case 0xDD:
-    case 0xFD: {
-      std::uint8_t x = ByteAt(pc);
+    case 0xFD:
       pc += 1;
-      return IndexInstruction(x, pc);
-    }
+      return IndexInstruction(bytes, Byte(bytes, 1), pc);
     case 0xDF:  // RST 18h: the FPP call code is skipped unread
       MarkGroup(files::floatp);
       pc += 1;
       return kGoOn;
     case 0xE7:
-      return SystemCall(pc);
+      return SystemCall(bytes, pc);
     case 0xC9:  // RET
     case 0xE9:  // JP (HL)
       return Low16(pc - 1);
     case 0x18:  // JR e
-      PushAndStore(TakeRelativeTarget(pc));
+      pc += 1;
+      PushAndStore(RelativeTarget(bytes, 1, pc));
       return Low16(pc - 1);
     case 0x10: case 0x20: case 0x28: case 0x30: case 0x38:  // DJNZ e, JR cc,e
-      PushAndStore(TakeRelativeTarget(pc));
+      pc += 1;
+      PushAndStore(RelativeTarget(bytes, 1, pc));
       return kGoOn;
     case 0xC3: {  // JP nn: the run ends at the instruction's third byte
-      std::uint16_t target = getword(Low16(pc));
       pc += 1;
-      PushAndStore(target);
+      PushAndStore(Word(bytes, 1));
       return Low16(pc);
     }
     case 0xC2: case 0xCA: case 0xD2: case 0xDA:
@@ -212,11 +206,13 @@ Outcome Instruction(std::int32_t& pc) {
     case 0xC4: case 0xCC: case 0xD4: case 0xDC:
     case 0xE4: case 0xEC: case 0xF4: case 0xFC:  // CALL cc,nn
     case 0xCD:                                   // CALL nn
-      PushAndStore(TakeWord(pc));
+      pc += 2;
+      PushAndStore(Word(bytes, 1));
       return kGoOn;
     case 0x01: case 0x11: case 0x21: case 0x31:  // LD rr,nn
     case 0x22: case 0x2A: case 0x32: case 0x3A:  // LD (nn),HL/A and back
-      StoreData(TakeWord(pc));
+      pc += 2;
+      StoreData(Word(bytes, 1));
       return kGoOn;
     default:
       pc += mainlookup[b];
