@@ -34,18 +34,18 @@ const opcode* CallRow(const CallTable& table, unsigned c) {
   return row < unsigned(table.size - 1) ? &table.rows[row] : &table.fallback();
 }
 
-// The four bytes from pc on, the first in the low byte: read at once where
-// they all lie in the code, else byte by byte (FFh outside it, the address
-// wrapping at FFFFh). No instruction is longer.
-inline std::uint32_t FourBytes(std::uint16_t pc) {
-  const std::uint16_t offset = static_cast<std::uint16_t>(pc - static_cast<std::uint16_t>(Org));
-  if (__builtin_expect(offset + 4u <= static_cast<std::uint32_t>(Codesize), 1)) {
-    const std::uint8_t* b = infile.bytes().data() + offset;
-    return std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 | std::uint32_t(b[3]) << 24;
-  }
-  return std::uint32_t(getbyte(pc)) | std::uint32_t(getbyte(Next(pc, 1))) << 8 |
-         std::uint32_t(getbyte(Next(pc, 2))) << 16 | std::uint32_t(getbyte(Next(pc, 3))) << 24;
+// CallRow of every code, for each table: one read instead of a division.
+using CallRows = std::array<const opcode*, 256>;
+CallRows RowsOf(const CallTable& table) {
+  CallRows rows;
+  for (unsigned c = 0; c < 256; ++c) rows[c] = CallRow(table, c);
+  return rows;
 }
+const CallRows kFppRows = RowsOf(kFppCalls);
+const CallRows kOs1Rows = RowsOf(kOs1Calls);
+const CallRows kOs2Rows = RowsOf(kOs2Calls);
+const CallRows kGnRows = RowsOf(kGnCalls);
+const CallRows kDcRows = RowsOf(kDcCalls);
 
 // First bytes that do not select their row on the main page: the prefixes
 // and the two system call restarts.
@@ -63,7 +63,7 @@ struct Pick {
 };
 
 // The row for an instruction whose first byte kNotMain holds; bytes are
-// its bytes (FourBytes).
+// its bytes (getfour).
 __attribute__((noinline)) Pick PickOtherRow(std::uint32_t bytes) {
   const std::uint8_t first = bytes & 0xFF;
   const std::uint8_t second = bytes >> 8 & 0xFF;
@@ -77,13 +77,13 @@ __attribute__((noinline)) Pick PickOtherRow(std::uint32_t bytes) {
     case 0xFD:
       return {second == 0xCB ? &fdcb[bytes >> 24] : &fd[second], 2};
     case 0xDF:  // RST 18h: floating-point call
-      return {CallRow(kFppCalls, second), 2};
+      return {kFppRows[second], 2};
     default: {  // E7h, RST 20h: operating-system call
-      if (second != 0x06 && second != 0x09 && second != 0x0C) return {CallRow(kOs1Calls, second), 2};
+      if (second != 0x06 && second != 0x09 && second != 0x0C) return {kOs1Rows[second], 2};
       const std::uint8_t c2 = bytes >> 16 & 0xFF;
-      if (second == 0x06) return {CallRow(kOs2Calls, c2), 3};
-      if (second == 0x09) return {CallRow(kGnCalls, c2), 3};
-      return {CallRow(kDcCalls, c2), 3};
+      if (second == 0x06) return {kOs2Rows[c2], 3};
+      if (second == 0x09) return {kGnRows[c2], 3};
+      return {kDcRows[c2], 3};
     }
   }
 }
@@ -98,7 +98,7 @@ inline Pick PickRow(std::uint32_t bytes) {
 
 // The row for the instruction at pc. pc is left at the first operand byte.
 inline const opcode* SelectRow(std::uint16_t& pc) {
-  const Pick pick = PickRow(FourBytes(pc));
+  const Pick pick = PickRow(getfour(pc));
   pc = Next(pc, static_cast<int>(pick.length));
   return pick.row;
 }
@@ -317,7 +317,7 @@ __attribute__((noinline)) InstructionText RenderOperands(char* str, const opcode
 }  // namespace
 
 InstructionText RenderInstruction(char* str, std::uint16_t pc, OperandIsLabel isLabel) {
-  const Pick pick = PickRow(FourBytes(pc));
+  const Pick pick = PickRow(getfour(pc));
   const std::uint16_t next = Next(pc, static_cast<int>(pick.length));
   if (pick.row->args == 0) {  // most instructions: the template is the text
     if (const Layout* l = LayoutOf(*pick.row)) {
@@ -349,7 +349,7 @@ std::uint16_t Disassemble(char* str, std::uint16_t pc, truefalse dispaddr, std::
 
 InstructionRef ReferenceOf(std::uint16_t pc) {
   InstructionRef ref;
-  const std::uint32_t bytes = FourBytes(pc);
+  const std::uint32_t bytes = getfour(pc);
   const Pick pick = PickRow(bytes);
   const opcode* row = pick.row;
   pc = Next(pc, static_cast<int>(pick.length));
