@@ -92,11 +92,13 @@ constexpr char kDefwStart[] = "\t\t\t\tDEFW ";  // then the name and kLineEnd
 constexpr char kDefmQuote[] = "\"";
 constexpr char kDefmLineBreak[] = "\r\n";
 constexpr char kDefmOpen[] = "\t\t\t\tDEFM ";
-constexpr char kDefmRunFirst[] = "\"%c";
-constexpr char kDefmRunNext[] = " & \"%c";
-constexpr char kDefmRunThenByte[] = "\" & $%02X";
-constexpr char kDefmByteFirst[] = "$%02X";
-constexpr char kDefmByteNext[] = " & $%02X";
+// Each element of a DEFM line: a run opens with its first character, a
+// byte element ends with its two hex digits.
+constexpr char kDefmRunFirst[] = "\"";
+constexpr char kDefmRunNext[] = " & \"";
+constexpr char kDefmRunThenByte[] = "\" & $";
+constexpr char kDefmByteFirst[] = "$";
+constexpr char kDefmByteNext[] = " & $";
 constexpr char kDefmAreaEnd[] = "\r\n\r\n";
 
 // --- Equates for names without a label line ----------------------------------

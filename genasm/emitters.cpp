@@ -104,41 +104,42 @@ void DefmOutput(std::int32_t pc, std::uint16_t endarea) {
   bool startline = true;
   // A string that no label or comment opens still needs its DEFM.
   if (pc <= endarea && !StartsLine(Low16(pc))) {
-    Emit(kDefmLineBreak);
+    EmitText(kDefmLineBreak);
     MarkLine(Low16(pc), LineKind::text);
-    Emit(kDefmOpen);
+    EmitText(kDefmOpen);
   }
   for (; pc <= endarea; ++pc) {
     if (StartsLine(Low16(pc))) {
       startline = true;
       if (asciistring) {
         asciistring = false;
-        Emit(kDefmQuote);
+        EmitText(kDefmQuote);
       }
-      Emit(kDefmLineBreak);
+      EmitText(kDefmLineBreak);
       CommentsUpTo(pc);
       MarkLine(Low16(pc), LineKind::label);
       if (HasLabel(Low16(pc))) LabelLine(LabelStyle::plain, Low16(pc));
       MarkLine(Low16(pc), LineKind::text);
-      Emit(kDefmOpen);
+      EmitText(kDefmOpen);
     }
     const std::uint8_t byte = getbyte(Low16(pc));
+    char* out = Room(kMaxPiece);
     if (DefmPrintable(byte)) {
-      if (asciistring) {
-        EmitChar(static_cast<char>(byte));
-      } else {
+      if (!asciistring) {
         asciistring = true;
-        Emit(startline ? kDefmRunFirst : kDefmRunNext, byte);
+        out = startline ? Put(out, kDefmRunFirst) : Put(out, kDefmRunNext);
         startline = false;
       }
+      *out++ = static_cast<char>(byte);
     } else if (asciistring) {
       asciistring = false;
-      Emit(kDefmRunThenByte, byte);
+      out = PutHex2(Put(out, kDefmRunThenByte), byte);
     } else {
-      Emit(startline ? kDefmByteFirst : kDefmByteNext, byte);
+      out = PutHex2(startline ? Put(out, kDefmByteFirst) : Put(out, kDefmByteNext), byte);
       startline = false;
     }
+    Commit(out);
   }
-  if (asciistring) Emit(kDefmQuote);
-  Emit(kDefmAreaEnd);
+  if (asciistring) EmitText(kDefmQuote);
+  EmitText(kDefmAreaEnd);
 }
