@@ -233,7 +233,9 @@ class Page {
   void Put(const char (&literal)[N]) {
     Put(literal, N - 1);
   }
-  void Put(const char* text, std::size_t len) {
+  // Inlined, so that a literal's length is known where it is copied: the
+  // page is built of many short pieces.
+  __attribute__((always_inline)) void Put(const char* text, std::size_t len) {
     std::memcpy(Room(len), text, len);
     len_ += len;
   }
@@ -243,7 +245,7 @@ class Page {
     *Room(1) = c;
     ++len_;
   }
-  void Hex4(std::uint16_t addr) {
+  __attribute__((always_inline)) void Hex4(std::uint16_t addr) {
     char* out = Room(4);
     out[0] = kHexDigits[addr >> 12];
     out[1] = kHexDigits[(addr >> 8) & 15];
@@ -259,15 +261,17 @@ class Page {
   std::size_t size() const { return len_; }
 
  private:
-  char* Room(std::size_t n) {
-    if (len_ + n > size_) {
-      const std::size_t grown = std::max(size_ * 2, len_ + n);
-      std::unique_ptr<char[]> bigger(new char[grown]);
-      std::memcpy(bigger.get(), buf_.get(), len_);
-      buf_ = std::move(bigger);
-      size_ = grown;
-    }
+  __attribute__((always_inline)) char* Room(std::size_t n) {
+    if (len_ + n > size_) Grow(n);
     return buf_.get() + len_;
+  }
+  // Rare: the expected size is reserved at the start.
+  __attribute__((noinline)) void Grow(std::size_t n) {
+    const std::size_t grown = std::max(size_ * 2, len_ + n);
+    std::unique_ptr<char[]> bigger(new char[grown]);
+    std::memcpy(bigger.get(), buf_.get(), len_);
+    buf_ = std::move(bigger);
+    size_ = grown;
   }
   std::unique_ptr<char[]> buf_;
   std::size_t size_;
@@ -430,7 +434,7 @@ class ListingWriter {
 
  private:
   // The text from..to, escaped. The pieces are asked for in text order.
-  void Escaped(std::size_t from, std::size_t to) {
+  __attribute__((always_inline)) void Escaped(std::size_t from, std::size_t to) {
     while (special_[next_] < from) ++next_;
     while (special_[next_] < to) {
       const std::size_t at = special_[next_++];
@@ -604,6 +608,7 @@ void WriteMap(std::string& out, const Anchors& anchors) {
   for (const area* a = gAreas; a; a = a->nextarea) bytes[Kind(a->areatype)] += a->end - a->start + 1;
 
   out += "<div id=map>";
+  out.reserve(out.size() + static_cast<std::size_t>(size / perCell + 1) * 64 + 1024);
   const area* a = gAreas;
   LineFinder finder(anchors.ordered);
   int mixedCells = 0;
@@ -626,26 +631,42 @@ void WriteMap(std::string& out, const Anchors& anchors) {
     }
     if (winner < 0) winner = vacuum;
     if (mixed) ++mixedCells;
+    // The cell is put together in place and appended once: there are up to
+    // 4096 of them.
+    char cell[96];
+    char* c = cell;
+    auto put = [&c](const char* text, std::size_t n) {
+      std::memcpy(c, text, n);
+      c += n;
+    };
+    auto hex4 = [&c](std::int32_t addr) {
+      c[0] = kHexDigits[(addr >> 12) & 15];
+      c[1] = kHexDigits[(addr >> 8) & 15];
+      c[2] = kHexDigits[(addr >> 4) & 15];
+      c[3] = kHexDigits[addr & 15];
+      c += 4;
+    };
     std::uint16_t line = 0;
-    out += "<a";
+    put("<a", 2);
     if (finder.At(first, line)) {
-      out += " href=#";
-      AppendHex4(out, line);
+      put(" href=#", 7);
+      hex4(line);
     }
-    out += " class=";
-    out += kKindClass[winner];
-    out += " title=\"";
-    AppendHex4(out, static_cast<std::uint16_t>(first));
-    out += 'h';
+    put(" class=", 7);
+    *c++ = kKindClass[winner];
+    put(" title=\"", 8);
+    hex4(first);
+    *c++ = 'h';
     if (last != first) {
-      out += '-';
-      AppendHex4(out, static_cast<std::uint16_t>(last));
-      out += 'h';
+      *c++ = '-';
+      hex4(last);
+      *c++ = 'h';
     }
-    out += ' ';
-    out += gAreaTypes[winner];
-    if (mixed) out += ", mixed";
-    out += "\"></a>";
+    *c++ = ' ';
+    put(gAreaTypes[winner], std::strlen(gAreaTypes[winner]));
+    if (mixed) put(", mixed", 7);
+    put("\"></a>", 6);
+    out.append(cell, static_cast<std::size_t>(c - cell));
   }
   out += "</div>\r\n";
 
