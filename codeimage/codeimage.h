@@ -35,9 +35,11 @@ class CodeFile {
   Failure failure_ = Failure::none;
   std::int64_t length_ = 0;
   std::array<std::uint8_t, kMaxUsed> bytes_ = Blank();
-  static std::array<std::uint8_t, kMaxUsed> Blank() {
-    std::array<std::uint8_t, kMaxUsed> b;
-    b.fill(0xFF);
+  // Constant, so that a CodeFile of static storage starts blank without
+  // code that blanks it when the program starts.
+  static constexpr std::array<std::uint8_t, kMaxUsed> Blank() {
+    std::array<std::uint8_t, kMaxUsed> b{};
+    for (std::uint8_t& byte : b) byte = 0xFF;
     return b;
   }
 };
