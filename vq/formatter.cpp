@@ -62,38 +62,49 @@ struct Pick {
   unsigned length;
 };
 
-// The row for an instruction whose first byte kNotMain holds; bytes are
-// its bytes (getfour).
-__attribute__((noinline)) Pick PickOtherRow(std::uint32_t bytes) {
+// The pages that the prefixes CBh, EDh, DDh and FDh select by the second
+// byte, and the pages that DDh CBh and FDh CBh select by the fourth.
+constexpr std::array<const opcode*, 256> kPrefixPage = [] {
+  std::array<const opcode*, 256> a{};
+  a[0xCB] = cb;
+  a[0xED] = ed;
+  a[0xDD] = dd;
+  a[0xFD] = fd;
+  return a;
+}();
+constexpr std::array<const opcode*, 256> kIndexBitPage = [] {
+  std::array<const opcode*, 256> a{};
+  a[0xDD] = ddcb;
+  a[0xFD] = fdcb;
+  return a;
+}();
+
+// The row of a system call restart (DFh or E7h); bytes are its bytes
+// (getfour).
+__attribute__((noinline)) Pick PickCallRow(std::uint32_t bytes) {
   const std::uint8_t first = bytes & 0xFF;
   const std::uint8_t second = bytes >> 8 & 0xFF;
-  switch (first) {
-    case 0xCB:
-      return {&cb[second], 2};
-    case 0xED:
-      return {&ed[second], 2};
-    case 0xDD:  // DDh CBh d op: the row byte follows the displacement
-      return {second == 0xCB ? &ddcb[bytes >> 24] : &dd[second], 2};
-    case 0xFD:
-      return {second == 0xCB ? &fdcb[bytes >> 24] : &fd[second], 2};
-    case 0xDF:  // RST 18h: floating-point call
-      return {kFppRows[second], 2};
-    default: {  // E7h, RST 20h: operating-system call
-      if (second != 0x06 && second != 0x09 && second != 0x0C) return {kOs1Rows[second], 2};
-      const std::uint8_t c2 = bytes >> 16 & 0xFF;
-      if (second == 0x06) return {kOs2Rows[c2], 3};
-      if (second == 0x09) return {kGnRows[c2], 3};
-      return {kDcRows[c2], 3};
-    }
-  }
+  if (first == 0xDF) return {kFppRows[second], 2};  // RST 18h: floating-point call
+  // E7h, RST 20h: operating-system call
+  if (second != 0x06 && second != 0x09 && second != 0x0C) return {kOs1Rows[second], 2};
+  const std::uint8_t c2 = bytes >> 16 & 0xFF;
+  if (second == 0x06) return {kOs2Rows[c2], 3};
+  if (second == 0x09) return {kGnRows[c2], 3};
+  return {kDcRows[c2], 3};
 }
 
-// The row for the instruction of these bytes. Most instructions are on the
-// main page, which is picked here in line.
+// The row for the instruction of these bytes, picked here in line but for
+// the system calls. For DDh/FDh CBh d op the row byte follows the
+// displacement, which counts as the first operand byte.
 inline Pick PickRow(std::uint32_t bytes) {
   const std::uint8_t first = bytes & 0xFF;
   if (__builtin_expect(!kNotMain[first], 1)) return {&mn[first], 1};
-  return PickOtherRow(bytes);
+  if (const opcode* page = kPrefixPage[first]) {
+    const std::uint8_t second = bytes >> 8 & 0xFF;
+    const opcode* bitPage = kIndexBitPage[first];
+    return {bitPage && second == 0xCB ? &bitPage[bytes >> 24] : &page[second], 2};
+  }
+  return PickCallRow(bytes);
 }
 
 // The row for the instruction at pc. pc is left at the first operand byte.
@@ -130,8 +141,11 @@ char* PutDisplacement(char* out, std::uint8_t b) {
 
 // What fills a template's placeholders: "%s" takes text, "$%02X" the byte,
 // "L_%04X" the name of the address.
+// The text is copied whole, a fixed size that holds the longest operand.
+constexpr std::size_t kOperandRoom = 48;
+static_assert(kOperandRoom >= kOperandSize, "the room holds every operand");
 struct Operand {
-  char text[kOperandSize];
+  char text[kOperandRoom];
   int length = 0;
   unsigned byte = 0;
   std::uint16_t address = 0;
@@ -224,7 +238,7 @@ char* SpliceOne(char* out, const opcode& row, const Operand& op) {
   } else if (args == 1) {
     out = PutHex2(out, op.byte);
   } else {
-    std::memcpy(out, op.text, static_cast<std::size_t>(op.length));
+    std::memcpy(out, op.text, kOperandRoom);
     out += op.length;
   }
   const std::size_t rest = l->before + l->hole;
