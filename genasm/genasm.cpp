@@ -143,29 +143,44 @@ void InstructionLines(std::int32_t pc, std::uint16_t endarea, const char* text,
 }  // namespace
 
 void Z80Asm(std::uint16_t start, std::uint16_t endarea) {
+  // The lines are put together at out, a cursor in the output buffer that
+  // is committed before anything else writes there; the renderer never does.
+  SourceText* const capture = gCapture;
+  char* const full = gOut + kOutSize - kMaxPiece;
+  char* out = Room(kMaxPiece);
   // 32 bits, so that an area ending at FFFFh ends the listing there.
   std::int32_t pc = start;
   while (pc <= endarea) {
+    if (out > full) {
+      Commit(out);
+      out = Room(kMaxPiece);
+    }
     const std::uint16_t addr = static_cast<std::uint16_t>(pc);
     // Most instructions are one line with nothing before it: rendered in
     // place behind the indent, then ended.
-    char* const text = Put(Room(kMaxPiece), kInstructionIndent);
+    char* const text = Put(out, kInstructionIndent);
     const InstructionText rendered = RenderInstruction(text, addr, OperandIsName);
     const std::int32_t last = pc + static_cast<std::uint16_t>(rendered.next - addr) - 1;
     if (last > endarea || gNextCommentAt <= last || gLabelAt.test(addr) || IsUnknownRow(*rendered.row) ||
         (rendered.row->args == -1 && JumpWraps(addr))) {
       char aside[kRenderSize];
       std::memcpy(aside, text, static_cast<std::size_t>(rendered.length) + 1);
+      Commit(out);
       InstructionLines(pc, endarea, aside, rendered, last);
+      out = Room(kMaxPiece);
       if (last > endarea) break;
     } else {
-      MarkLine(addr, LineKind::label);
-      MarkLine(addr, LineKind::code);
-      Commit(Put(text + rendered.length, kLineEnd));
+      if (capture) {
+        const std::uint32_t offset = static_cast<std::uint32_t>(capture->text.size() + (out - gOut));
+        capture->marks.push_back({offset, addr, LineKind::label});
+        capture->marks.push_back({offset, addr, LineKind::code});
+      }
+      out = Put(text + rendered.length, kLineEnd);
       if (rendered.label >= 0) NoteUsed(static_cast<std::uint16_t>(rendered.label));
     }
     pc = last + 1;
   }
+  Commit(out);
   EmitText(kAreaEnd);
 }
 
