@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 #include "areas/areas.h"
@@ -28,7 +27,7 @@ std::vector<std::uint16_t> gFrom;
 std::vector<RefUse> gUse;
 std::vector<std::uint32_t> gBucket;
 std::int32_t gLastAddr = -1;
-std::pair<std::uint32_t, std::uint32_t> gLastRange;
+std::uint32_t gLastBounds[4];  // of gLastAddr: use u from [u - 1] to [u]
 
 // The walk of the source writer: instructions from the area's first byte;
 // an instruction cut by the end of its area is no instruction there. Each
@@ -113,36 +112,34 @@ void ReleaseCrossRefs() {
 
 namespace {
 
-// Where the references to addr begin and end in the sorted lists: a short
-// scan of its bucket. A label line asks for one address three times, one
-// use after the other, so the last answer is kept (gLastAddr, gLastRange).
-
-std::pair<std::uint32_t, std::uint32_t> RangeOf(std::uint16_t addr) {
-  if (gLastAddr == addr) return gLastRange;
-  const std::uint16_t* const base = gTarget.data();
-  const std::uint16_t* const end = base + gBucket[(addr >> 8) + 1u];
-  const std::uint16_t* first = base + gBucket[addr >> 8];
-  while (first != end && *first < addr) ++first;
-  const std::uint16_t* last = first;
-  while (last != end && *last == addr) ++last;
+// Where the references to addr lie in the sorted lists, one use after the
+// other: a short scan of its bucket. A label line asks for one address
+// three times, one use after the other, so the last answer is kept.
+const std::uint32_t* BoundsOf(std::uint16_t addr) {
+  if (gLastAddr == addr) return gLastBounds;
+  const std::uint32_t end = gBucket[(addr >> 8) + 1u];
+  std::uint32_t at = gBucket[addr >> 8];
+  while (at != end && gTarget[at] < addr) ++at;
+  gLastBounds[0] = at;
+  for (int u = 1; u <= 3; ++u) {
+    while (at != end && gTarget[at] == addr && static_cast<int>(gUse[at]) == u) ++at;
+    gLastBounds[u] = at;
+  }
   gLastAddr = addr;
-  gLastRange = {static_cast<std::uint32_t>(first - base), static_cast<std::uint32_t>(last - base)};
-  return gLastRange;
+  return gLastBounds;
 }
 
 }  // namespace
 
 Referrers ReferrersOf(std::uint16_t addr, RefUse use) {
   if (gBucket.empty() || use == RefUse::none) return {};
-  auto [first, end] = RangeOf(addr);
-  while (first < end && gUse[first] < use) ++first;
-  std::uint32_t last = first;
-  while (last < end && gUse[last] == use) ++last;
-  return {gFrom.data() + first, gFrom.data() + last};
+  const std::uint32_t* bounds = BoundsOf(addr);
+  const int u = static_cast<int>(use);
+  return {gFrom.data() + bounds[u - 1], gFrom.data() + bounds[u]};
 }
 
 bool HasReferrers(std::uint16_t addr) {
   if (gBucket.empty()) return false;
-  const auto range = RangeOf(addr);
-  return range.first != range.second;
+  const std::uint32_t* bounds = BoundsOf(addr);
+  return bounds[0] != bounds[3];
 }
