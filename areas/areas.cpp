@@ -54,9 +54,9 @@ void Trace(const char* line) {
 // gAreas can hold an area for every address, and the parse loop, the define
 // command and the collect reader look up and insert areas all the time. So
 // the list keeps an index beside it: a bit for every address at which an
-// area starts (with one summary bit for every 64 of them) and the area that
-// starts there, found by a word-wise scan; the bytes in classified areas, so
-// that the resolved share needs no walk; and the addresses of the areas
+// area starts (with one summary bit for every 64 of them, and a top bit for
+// every 4096) and the area that starts there, found by a word-wise scan;
+// the bytes in classified areas, so that the resolved share needs no walk; and the addresses of the areas
 // changed since the last merge, so that JoinAreas on the whole list merges
 // only around them. Every edit of this module keeps it; a list that was
 // built or replaced in another way is indexed afresh when its head differs
@@ -75,6 +75,7 @@ struct LocalIndex {
   std::int32_t resolved = 0;    // bytes in classified areas
   std::uint64_t starts[kWords] = {};
   std::uint64_t summary[kSummaryWords] = {};
+  std::uint32_t top = 0;        // a bit for every summary word that is not 0
   area* at[kAddresses] = {};    // valid where the start bit is set
   std::uint64_t changedBits[kWords] = {};
   std::uint16_t changed[kAddresses] = {};
@@ -106,6 +107,7 @@ void Remember(area* a) {
   const std::uint16_t s = a->start;
   gIndex.starts[s >> 6] |= std::uint64_t(1) << (s & 63);
   gIndex.summary[s >> 12] |= std::uint64_t(1) << ((s >> 6) & 63);
+  gIndex.top |= std::uint32_t(1) << (s >> 12);
   gIndex.at[s] = a;
   gIndex.resolved += Contribution(a);
   MarkChanged(s);
@@ -119,7 +121,9 @@ void Forget(const area* a) {
   gIndex.resolved -= Contribution(a);
   if (gIndex.at[s] != a) return;
   gIndex.starts[s >> 6] &= ~(std::uint64_t(1) << (s & 63));
-  if (gIndex.starts[s >> 6] == 0) gIndex.summary[s >> 12] &= ~(std::uint64_t(1) << ((s >> 6) & 63));
+  if (gIndex.starts[s >> 6] != 0) return;
+  gIndex.summary[s >> 12] &= ~(std::uint64_t(1) << ((s >> 6) & 63));
+  if (gIndex.summary[s >> 12] == 0) gIndex.top &= ~(std::uint32_t(1) << (s >> 12));
 }
 
 int HighestBit(std::uint64_t w) { return 63 - __builtin_clzll(w); }
@@ -131,8 +135,12 @@ area* AtOrBefore(std::uint16_t pc) {
   if (!bits) {
     int sw = w >> 6;
     std::uint64_t words = gIndex.summary[sw] & ((std::uint64_t(1) << (w & 63)) - 1);
-    while (!words && sw > 0) words = gIndex.summary[--sw];
-    if (!words) return nullptr;
+    if (!words) {
+      const std::uint32_t below = gIndex.top & ((std::uint32_t(1) << sw) - 1);
+      if (!below) return nullptr;
+      sw = HighestBit(below);
+      words = gIndex.summary[sw];
+    }
     w = sw * 64 + HighestBit(words);
     bits = gIndex.starts[w];
   }
@@ -142,6 +150,7 @@ area* AtOrBefore(std::uint16_t pc) {
 void ClearIndex() {
   std::fill(std::begin(gIndex.starts), std::end(gIndex.starts), 0);
   std::fill(std::begin(gIndex.summary), std::end(gIndex.summary), 0);
+  gIndex.top = 0;
   ClearChanged();
   gIndex.resolved = 0;
   gIndex.attached = false;
