@@ -331,7 +331,12 @@ Anchors FindAnchors(const SourceText& src, const std::vector<Line>& lines) {
     if (l.kind != LineKind::other) {
       if (l.end > l.begin && !a.line.test(l.addr)) {
         a.line.set(l.addr);
+        // A comment on a byte inside an instruction or a word stands above
+        // the line of that instruction, so its address comes before a
+        // lower one: it is moved to its place.
         a.ordered.push_back(l.addr);
+        for (std::size_t k = a.ordered.size() - 1; k > 0 && a.ordered[k - 1] > a.ordered[k]; --k)
+          std::swap(a.ordered[k - 1], a.ordered[k]);
       }
       continue;
     }

@@ -165,6 +165,17 @@ TEST_F(ReportPage, MapHasOneCellPerByteOfSmallCodeColouredByKind) {
   EXPECT_TRUE(Has(page, "<tr class=v><td><i></i></td><td>void</td><td>16</td><td>51.61%</td></tr>"));
   EXPECT_TRUE(Has(page, "<p id=resolved>48.39% resolved. One cell for 1 byte.</p>"));
   EXPECT_TRUE(Has(page, "<p id=external>External ranges: 0000h-BFFFh, C01Fh-FFFFh.</p>"));
+  // A comment on the second byte of the jump stands above the jump's line;
+  // the jump's cell still opens the jump's line, and the byte's cell the
+  // comment.
+  SetComment(0xC003, "inside the jump");
+  const std::string commented = ReportHtml();
+  ClearNames();
+  EXPECT_TRUE(Has(commented, "<span id=C003>; inside the jump</span>\r\n<span id=C002>\t\t\t\tJR     "))
+      << commented;
+  EXPECT_TRUE(Has(commented, "<a href=#C002 class=p title=\"C002h program\"></a>"));
+  EXPECT_TRUE(Has(commented, "<a href=#C003 class=p title=\"C003h program\"></a>"));
+  EXPECT_TRUE(Has(commented, "<a href=#C004 class=p title=\"C004h program\"></a>"));
 }
 
 TEST_F(ReportPage, CellsOfSeveralKindsShowTheMajorityAndTheLegendSaysSo) {
