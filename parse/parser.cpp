@@ -1,5 +1,6 @@
 // The flow parser: follows one run of Z80 code, recording branch targets,
 // data operands and the system-call groups on the way.
+#include <array>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -163,9 +164,9 @@ Outcome IndexInstruction(std::uint32_t bytes, std::uint8_t x, std::int32_t& pc) 
   }
 }
 
-// One instruction at pc; advances pc past it. Its bytes are read at once.
-Outcome Instruction(std::int32_t& pc) {
-  const std::uint32_t bytes = getfour(Low16(pc));
+// One instruction at pc that kPlainLength does not cover; advances pc past
+// it. bytes are its bytes (getfour).
+Outcome Instruction(std::uint32_t bytes, std::int32_t& pc) {
   std::uint8_t b = Byte(bytes, 0);
   pc += 1;
   switch (b) {
@@ -220,11 +221,58 @@ Outcome Instruction(std::int32_t& pc) {
   }
 }
 
+// The length of every instruction that Instruction would only step over,
+// by its first byte (CBh included, whose instructions are two bytes); 0 for
+// the others. Most of a run's instructions are of this kind.
+const std::array<std::int8_t, 256> kPlainLength = [] {
+  std::array<std::int8_t, 256> length{};
+  for (int b = 0; b < 256; ++b) length[b] = static_cast<std::int8_t>(1 + mainlookup[b]);
+  length[0xCB] = 2;
+  for (int b : {0xED, 0xDD, 0xFD, 0xDF, 0xE7, 0xC9, 0xE9, 0x18, 0x10, 0x20, 0x28, 0x30, 0x38, 0xC3,
+                0xC2, 0xCA, 0xD2, 0xDA, 0xE2, 0xEA, 0xF2, 0xFA, 0xC4, 0xCC, 0xD4, 0xDC, 0xE4, 0xEC,
+                0xF4, 0xFC, 0xCD, 0x01, 0x11, 0x21, 0x31, 0x22, 0x2A, 0x32, 0x3A})
+    length[b] = 0;
+  return length;
+}();
+// The same for the instructions after DDh or FDh and after EDh, by their
+// second byte: those that neither branch, refer to data, warn nor fail.
+const std::array<std::int8_t, 256> kPlainIndexLength = [] {
+  std::array<std::int8_t, 256> length{};
+  for (int x = 0; x < 256; ++x) {
+    const std::int8_t flags = indexlookup[x];
+    if (!(flags & (kLookupUnknown | kLookupUndocumented)))
+      length[x] = static_cast<std::int8_t>(2 + (flags & kLookupLength));
+  }
+  for (int x : {0xCB, 0xE9, 0x21, 0x22, 0x2A}) length[x] = 0;
+  return length;
+}();
+const std::array<std::int8_t, 256> kPlainEdLength = [] {
+  std::array<std::int8_t, 256> length{};
+  for (int e = 0; e < 256; ++e)
+    if (!(edlookup[e] & kLookupUnknown)) length[e] = static_cast<std::int8_t>(2 + (edlookup[e] & kLookupLength));
+  for (int e : {0x45, 0x4D, 0x43, 0x4B, 0x53, 0x5B, 0x63, 0x6B, 0x73, 0x7B}) length[e] = 0;
+  return length;
+}();
+
+// The length of an instruction that Instruction would only step over, or 0.
+std::int8_t PlainLength(std::uint32_t bytes) {
+  const std::uint8_t b = Byte(bytes, 0);
+  if (const std::int8_t length = kPlainLength[b]) return length;
+  if (b == 0xDD || b == 0xFD) return kPlainIndexLength[Byte(bytes, 1)];
+  if (b == 0xED) return kPlainEdLength[Byte(bytes, 1)];
+  return 0;
+}
+
 }  // namespace
 
 std::uint16_t ParseArea(std::int32_t pc) {
   while (pc <= gEndOfCode) {
-    if (Outcome end = Instruction(pc)) {
+    const std::uint32_t bytes = getfour(Low16(pc));
+    if (const std::int8_t length = PlainLength(bytes)) {
+      pc += length;
+      continue;
+    }
+    if (Outcome end = Instruction(bytes, pc)) {
       WriteSaid();
       return *end;
     }
