@@ -142,7 +142,9 @@ void InstructionLines(std::int32_t pc, std::uint16_t endarea, const char* text,
 
 }  // namespace
 
-void Z80Asm(std::uint16_t start, std::uint16_t endarea) {
+// Flattened: this loop is most of a listing, and every call it makes (the
+// renderer, the lookups, the label lines) is made in line.
+__attribute__((flatten)) void Z80Asm(std::uint16_t start, std::uint16_t endarea) {
   // The lines are put together at out, a cursor in the output buffer that
   // is committed before anything else writes there; the renderer never does.
   SourceText* const capture = gCapture;

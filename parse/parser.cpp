@@ -265,7 +265,9 @@ std::int8_t PlainLength(std::uint32_t bytes) {
 
 }  // namespace
 
-std::uint16_t ParseArea(std::int32_t pc) {
+// Flattened: every call of the loop (the reference store, the tree, the
+// parse stack) is made in line.
+__attribute__((flatten)) std::uint16_t ParseArea(std::int32_t pc) {
   while (pc <= gEndOfCode) {
     const std::uint32_t bytes = getfour(Low16(pc));
     if (const std::int8_t length = PlainLength(bytes)) {
