@@ -257,8 +257,22 @@ void WordText(Operand& op, std::uint16_t w, OperandIsLabel isLabel, std::int32_t
   }
 }
 
+// The text of every displacement, four characters of room each, and its
+// length.
+struct Displacement {
+  char text[4];
+  int length;
+};
+const std::array<Displacement, 256> kDisplacements = [] {
+  std::array<Displacement, 256> all{};
+  for (int b = 0; b < 256; ++b)
+    all[b].length = static_cast<int>(PutDisplacement(all[b].text, static_cast<std::uint8_t>(b)) - all[b].text);
+  return all;
+}();
+
 void DisplacementText(Operand& op, std::uint8_t b) {
-  op.length = static_cast<int>(PutDisplacement(op.text, b) - op.text);
+  std::memcpy(op.text, kDisplacements[b].text, 4);
+  op.length = kDisplacements[b].length;
 }
 
 // Fills row's template from the operand bytes at pc into out; returns the
