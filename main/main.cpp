@@ -293,7 +293,8 @@ int FinalStatus(int status) {
 void ShutDown() {
   ClearHistory();
   ClearDataStructs();
-  infile.close();
+  // The code image is left as it is: closing would only blank its 64 KiB
+  // on the way out.
   std::printf("Kestrix ended.\n");
   std::fflush(stdout);
   if (logfile) {
