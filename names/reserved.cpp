@@ -69,7 +69,7 @@ const Reserved kReserved[] = {
     {"ALIGN", kDirective}, {"INCLUDE", kDirective}, {"BINARY", kDirective}, {"INCBIN", kDirective},
     {"IF", kDirective},    {"IFDEF", kDirective}, {"IFNDEF", kDirective},  {"ELSE", kDirective},
     {"ELSEIF", kDirective}, {"ENDIF", kDirective}, {"LSTON", kDirective},  {"LSTOFF", kDirective},
-    {"LINE", kDirective},  {"C_LINE", kDirective}, {"END", kDirective},
+    {"LINE", kDirective},  {"C_LINE", kDirective}, {"END", kDirective},    {"ASMPC", kDirective},
 
     // CALL_OZ(UNKNOWN) and FPP(UNKNOWN) stand for codes of no known call: a
     // label of that name would give them its address as their code.

@@ -48,6 +48,7 @@ const RuleCase kRuleCases[] = {
     {"Module", "Module is a directive of the assembler."},
     {"endif", "endif is a directive of the assembler."},
     {"DEFGROUP", "DEFGROUP is a directive of the assembler."},
+    {"asmpc", "asmpc is a directive of the assembler."},
     {"os_out", "os_out is the name of a Z88 system call."},
     {"GN_Sop", "GN_Sop is the name of a Z88 system call."},
     {"FP_ADD", "FP_ADD is the name of a Z88 system call."},
