@@ -46,18 +46,8 @@ INSTANTIATE_TEST_SUITE_P(Genasm, AreaLines, testing::ValuesIn(kAreaCases),
 
 // --- The file as a whole ---------------------------------------------------------
 
-const Bytes kExampleCode = {
-    0x3E, 0x41, 0x18, 0xFC, 0xC9,                          // C000 program
-    0x00, 0x01, 0x1F, 0x20, 0x41, 0x7E, 0x7F, 0x80,        // C005 void
-    0xFF, 0x22, 0x3B, 0x5C, 0x61, 0x7A, 0x09, 0x0D,
-    'H',  'i',  0x0D, 'y',  'o',  0x00,                    // C015 string
-    0x00, 0xC0, 0x04, 0xC0,                                // C01B table
-};
-
 void BuildExample(Analysis& a) {
-  a.Area(0xC000, 0xC004, program).Area(0xC015, 0xC01A, string).Area(0xC01B, 0xC01E, addrtable);
-  a.CodeRef(0xC000).CodeRef(0x0010, false);
-  a.DataRef(0x4000, false).DataRef(0xC015).DataRef(0xC01B);
+  BuildSmallExample(a);
   a.Include(files::stdio).Include(files::fileio);
 }
 
@@ -101,7 +91,7 @@ const char kExampleFile[] =
     "DEFC L_C004 = $C004\n";
 
 TEST(Genasm, ExampleFileByteForByte) {
-  Analysis a(0xC000, kExampleCode);
+  Analysis a(0xC000, kSmallExampleCode);
   BuildExample(a);
   EXPECT_EQ(a.Generate(), kDone);
   const std::string crlf = ReadFile(a.file("out.asm"));
@@ -134,7 +124,7 @@ std::string MarkedLines(const SourceText& src) {
 }
 
 TEST(Genasm, SourceInMemoryIsTheFileWithItsLineMarks) {
-  Analysis a(0xC000, kExampleCode);
+  Analysis a(0xC000, kSmallExampleCode);
   BuildExample(a);
   a.Generate();
   SourceText src;
@@ -172,7 +162,7 @@ TEST(Genasm, SourceInMemoryIsTheFileWithItsLineMarks) {
 }
 
 TEST(Genasm, SecondGenerationIsIdentical) {
-  Analysis a(0xC000, kExampleCode);
+  Analysis a(0xC000, kSmallExampleCode);
   BuildExample(a);
   a.Generate();
   const std::string first = ReadFile(a.file("out.asm"));
@@ -182,7 +172,7 @@ TEST(Genasm, SecondGenerationIsIdentical) {
 }
 
 TEST(Genasm, GenerationChangesNoAnalysisState) {
-  Analysis a(0xC000, kExampleCode);
+  Analysis a(0xC000, kSmallExampleCode);
   BuildExample(a);
   a.Generate();
   int areas = 0;
@@ -349,7 +339,7 @@ TEST(Genasm, FailedWriteLeavesThePreviousFileAndNoTemporaryFile) {
 }
 
 TEST(Genasm, ALinkNamedOutAsmIsReplacedNotFollowed) {
-  Analysis a(0xC000, kExampleCode);
+  Analysis a(0xC000, kSmallExampleCode);
   BuildExample(a);
   TempDir elsewhere;
   WriteFile(elsewhere.file("target"), "keep\n");

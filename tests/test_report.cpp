@@ -100,20 +100,6 @@ std::map<char, int> MapCells(const std::string& page) {
 
 bool Has(const std::string& page, const std::string& part) { return page.find(part) != std::string::npos; }
 
-const Bytes kCode = {
-    0x3E, 0x41, 0x18, 0xFC, 0xC9,                          // C000 program
-    0x00, 0x01, 0x1F, 0x20, 0x41, 0x7E, 0x7F, 0x80,        // C005 void
-    0xFF, 0x22, 0x3B, 0x5C, 0x61, 0x7A, 0x09, 0x0D,
-    'H',  'i',  0x0D, 'y',  'o',  0x00,                    // C015 string
-    0x00, 0xC0, 0x04, 0xC0,                                // C01B table
-};
-
-void BuildExample(Analysis& a) {
-  a.Area(0xC000, 0xC004, program).Area(0xC015, 0xC01A, string).Area(0xC01B, 0xC01E, addrtable);
-  a.CodeRef(0xC000).CodeRef(0x0010, false);
-  a.DataRef(0x4000, false).DataRef(0xC015).DataRef(0xC01B);
-}
-
 class ReportPage : public testing::Test {
  protected:
   void SetUp() override { std::strcpy(Z80codeflnm, "code.bin"); }
@@ -121,16 +107,16 @@ class ReportPage : public testing::Test {
 };
 
 TEST_F(ReportPage, ListingHoldsTheLinesOfOutAsmInTheirOrder) {
-  Analysis a(0xC000, kCode);
-  BuildExample(a);
+  Analysis a(0xC000, kSmallExampleCode);
+  BuildSmallExample(a);
   a.Generate();
   const std::string page = ReportHtml();
   EXPECT_EQ(ListingText(page), ReadFile(a.file("out.asm")));
 }
 
 TEST_F(ReportPage, LinesCarryTheirAddressesAndNamesLinkToTheirDefinitions) {
-  Analysis a(0xC000, kCode);
-  BuildExample(a);
+  Analysis a(0xC000, kSmallExampleCode);
+  BuildSmallExample(a);
   const std::string page = ReportHtml();
   for (const char* part : {
            // The first line at each address carries its id; the next line
@@ -155,8 +141,8 @@ TEST_F(ReportPage, LinesCarryTheirAddressesAndNamesLinkToTheirDefinitions) {
 }
 
 TEST_F(ReportPage, MapHasOneCellPerByteOfSmallCodeColouredByKind) {
-  Analysis a(0xC000, kCode);
-  BuildExample(a);
+  Analysis a(0xC000, kSmallExampleCode);
+  BuildSmallExample(a);
   const std::string page = ReportHtml();
   EXPECT_EQ(MapCells(page), (std::map<char, int>{{'p', 5}, {'v', 16}, {'s', 6}, {'t', 4}}));
   // A cell inside an instruction opens the instruction's line.
@@ -208,8 +194,8 @@ TEST_F(ReportPage, TextFromTheCodeAndTheFileNameIsEscaped) {
 }
 
 TEST_F(ReportPage, GivenNamesLinkAndCommentsShowAsText) {
-  Analysis a(0xC000, kCode);
-  BuildExample(a);
+  Analysis a(0xC000, kSmallExampleCode);
+  BuildSmallExample(a);
   SetName(0xC000, "Start");
   SetName(0xC004, "CAFE");  // a name that reads as hex digits too
   SetName(0x0010, "Restart");

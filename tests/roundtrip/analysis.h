@@ -116,4 +116,21 @@ class Analysis {
   Bytes code_;
 };
 
+// A small analysis that shows every kind of line: a program run, a byte row
+// with printable and unprintable bytes, a string and an address table at
+// C000h, a code and a data reference outside the code.
+inline const Bytes kSmallExampleCode = {
+    0x3E, 0x41, 0x18, 0xFC, 0xC9,                          // C000 program
+    0x00, 0x01, 0x1F, 0x20, 0x41, 0x7E, 0x7F, 0x80,        // C005 void
+    0xFF, 0x22, 0x3B, 0x5C, 0x61, 0x7A, 0x09, 0x0D,
+    'H',  'i',  0x0D, 'y',  'o',  0x00,                    // C015 string
+    0x00, 0xC0, 0x04, 0xC0,                                // C01B table
+};
+
+inline void BuildSmallExample(Analysis& a) {
+  a.Area(0xC000, 0xC004, program).Area(0xC015, 0xC01A, string).Area(0xC01B, 0xC01E, addrtable);
+  a.CodeRef(0xC000).CodeRef(0x0010, false);
+  a.DataRef(0x4000, false).DataRef(0xC015).DataRef(0xC01B);
+}
+
 #endif
