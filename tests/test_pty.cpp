@@ -17,6 +17,8 @@
 
 namespace {
 
+const std::string kNotSeen = "(not seen: ";
+
 class PtySession {
  public:
   // Starts the program in dir, followed by "stty -a" so that the test can
@@ -60,45 +62,13 @@ class PtySession {
 
   // Reads until text appears; returns what was read since the last call.
   std::string Expect(const std::string& text, int timeoutMs = 10000) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    size_t at;
-    while ((at = pending_.find(text)) == std::string::npos) {
-      int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                      deadline - std::chrono::steady_clock::now())
-                                      .count());
-      if (left <= 0) break;
-      pollfd p{master_, POLLIN, 0};
-      if (poll(&p, 1, left) <= 0) break;
-      char buf[4096];
-      ssize_t n = read(master_, buf, sizeof buf);
-      if (n <= 0) break;
-      pending_.append(buf, static_cast<size_t>(n));
-    }
-    if (at == std::string::npos) {
-      ADD_FAILURE() << "did not see \"" << text << "\" in:\n" << pending_;
-      std::string all = pending_;
-      pending_.clear();
-      return all;
-    }
-    std::string upto = pending_.substr(0, at + text.size());
-    pending_.erase(0, at + text.size());
-    return upto;
+    std::string got = reader_.Expect(master_, text, timeoutMs);
+    if (got.compare(0, kNotSeen.size(), kNotSeen) == 0) ADD_FAILURE() << "did not see \"" << text << "\" in:\n" << got;
+    return got;
   }
 
   // Everything until the other side closes the terminal.
-  std::string ReadToEnd(int timeoutMs = 10000) {
-    std::string all = pending_;
-    pending_.clear();
-    for (;;) {
-      pollfd p{master_, POLLIN, 0};
-      if (poll(&p, 1, timeoutMs) <= 0) break;
-      char buf[4096];
-      ssize_t n = read(master_, buf, sizeof buf);
-      if (n <= 0) break;
-      all.append(buf, static_cast<size_t>(n));
-    }
-    return all;
-  }
+  std::string ReadToEnd(int timeoutMs = 10000) { return reader_.ReadToEnd(master_, timeoutMs); }
 
   void Type(const std::string& keys) {
     ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
@@ -107,7 +77,7 @@ class PtySession {
  private:
   pid_t pid_ = -1;
   int master_ = -1;
-  std::string pending_;
+  OutputReader reader_;
 };
 
 const char kMenuEnd[] = "Q)uit\r\n";

@@ -216,18 +216,18 @@ void PipeSession::CloseOutput() {
   out_ = -1;
 }
 
-std::string PipeSession::Expect(const std::string& text, int timeoutMs) {
+std::string OutputReader::Expect(int fd, const std::string& text, int timeoutMs) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   size_t at;
   while ((at = pending_.find(text)) == std::string::npos) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                     deadline - std::chrono::steady_clock::now())
                     .count();
-    if (left <= 0 || out_ < 0) break;
-    pollfd p{out_, POLLIN, 0};
+    if (left <= 0 || fd < 0) break;
+    pollfd p{fd, POLLIN, 0};
     if (poll(&p, 1, static_cast<int>(left)) <= 0) break;
     char buf[4096];
-    ssize_t n = read(out_, buf, sizeof buf);
+    ssize_t n = read(fd, buf, sizeof buf);
     if (n <= 0) break;
     pending_.append(buf, static_cast<size_t>(n));
   }
@@ -241,19 +241,25 @@ std::string PipeSession::Expect(const std::string& text, int timeoutMs) {
   return upto;
 }
 
-std::string PipeSession::ReadToEnd(int timeoutMs) {
+std::string OutputReader::ReadToEnd(int fd, int timeoutMs) {
   std::string all = pending_;
   pending_.clear();
-  while (out_ >= 0) {
-    pollfd p{out_, POLLIN, 0};
+  while (fd >= 0) {
+    pollfd p{fd, POLLIN, 0};
     if (poll(&p, 1, timeoutMs) <= 0) break;
     char buf[4096];
-    ssize_t n = read(out_, buf, sizeof buf);
+    ssize_t n = read(fd, buf, sizeof buf);
     if (n <= 0) break;
     all.append(buf, static_cast<size_t>(n));
   }
   return all;
 }
+
+std::string PipeSession::Expect(const std::string& text, int timeoutMs) {
+  return reader_.Expect(out_, text, timeoutMs);
+}
+
+std::string PipeSession::ReadToEnd(int timeoutMs) { return reader_.ReadToEnd(out_, timeoutMs); }
 
 void PipeSession::Signal(int signo) { kill(pid_, signo); }
 

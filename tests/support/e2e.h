@@ -45,6 +45,22 @@ RunResult RunCorvane(const std::string& dir, const std::string& input, int timeo
 RunResult RunCorvaneWith(const std::string& dir, const std::vector<std::string>& args, const std::string& input,
                          int timeoutSeconds = 60);
 
+// What a running program writes to one descriptor, read as a test waits
+// for it: the part read past the awaited text is kept for the next call.
+class OutputReader {
+ public:
+  // Reads from fd until text appears; returns what was read since the last
+  // call up to the end of text; when it does not come, all that was read,
+  // after a first line "(not seen: text)".
+  std::string Expect(int fd, const std::string& text, int timeoutMs);
+  // Everything still to come, until the other side closes fd or is silent
+  // for timeoutMs.
+  std::string ReadToEnd(int fd, int timeoutMs);
+
+ private:
+  std::string pending_;
+};
+
 // The program running in dir with pipes for standard input and output, so
 // that a test can type, wait for output, change files and send signals in
 // the middle of a session.
@@ -70,7 +86,7 @@ class PipeSession {
   int pid_ = -1;
   int in_ = -1;
   int out_ = -1;
-  std::string pending_;
+  OutputReader reader_;
 };
 
 std::string ReadFile(const std::string& path);
