@@ -338,6 +338,19 @@ TEST(Genasm, FailedWriteLeavesThePreviousFileAndNoTemporaryFile) {
   }
 }
 
+// The old file is replaced, not written over: another name of it keeps the
+// old text, and nothing but the new out.asm is left beside it.
+TEST(Genasm, AnOldOutAsmIsReplacedAndNothingIsLeftBeside) {
+  Analysis a(0xC000, kExampleCode);
+  BuildExample(a);
+  WriteFile(a.file("out.asm"), "previous\r\n");
+  ASSERT_EQ(link(a.file("out.asm").c_str(), a.file("kept").c_str()), 0);
+  EXPECT_EQ(a.Generate(), kDone);
+  EXPECT_EQ(ReadFile(a.file("kept")), "previous\r\n");
+  EXPECT_NE(ReadFile(a.file("out.asm")).find("ORG $C000"), std::string::npos);
+  EXPECT_EQ(DirNames(a.dir()), (std::vector<std::string>{"code.bin", "kept", "out.asm"}));
+}
+
 TEST(Genasm, ALinkNamedOutAsmIsReplacedNotFollowed) {
   Analysis a(0xC000, kSmallExampleCode);
   BuildExample(a);
