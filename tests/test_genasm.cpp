@@ -341,7 +341,7 @@ TEST(Genasm, FailedWriteLeavesThePreviousFileAndNoTemporaryFile) {
 // The old file is replaced, not written over: another name of it keeps the
 // old text, and nothing but the new out.asm is left beside it.
 TEST(Genasm, AnOldOutAsmIsReplacedAndNothingIsLeftBeside) {
-  Analysis a(0xC000, kExampleCode);
+  Analysis a(0xC000, kSmallExampleCode);
   BuildExample(a);
   WriteFile(a.file("out.asm"), "previous\r\n");
   ASSERT_EQ(link(a.file("out.asm").c_str(), a.file("kept").c_str()), 0);
