@@ -71,7 +71,7 @@ struct LocalIndex {
   bool attached = false;        // describes the list whose head is head
   const area* head = nullptr;
   bool editing = false;         // the current edit is on the indexed list
-  bool marking = true;          // changed areas are noted for JoinAreas
+  bool notMarking = false;      // changed areas are not noted for JoinAreas
   std::int32_t resolved = 0;    // bytes in classified areas
   std::uint64_t starts[kWords] = {};
   std::uint64_t summary[kSummaryWords] = {};
@@ -82,6 +82,8 @@ struct LocalIndex {
   std::int32_t changedCount = 0;
 };
 
+// All zero at first (every member starts at 0 or false), so that the
+// index lies in memory the program gets blank, not in the program file.
 LocalIndex gIndex;
 
 std::int32_t Contribution(const area* a) {
@@ -89,7 +91,7 @@ std::int32_t Contribution(const area* a) {
 }
 
 void MarkChanged(std::uint16_t addr) {
-  if (!gIndex.marking) return;
+  if (gIndex.notMarking) return;
   std::uint64_t bit = std::uint64_t(1) << (addr & 63);
   if (gIndex.changedBits[addr >> 6] & bit) return;
   gIndex.changedBits[addr >> 6] |= bit;
@@ -563,14 +565,14 @@ void AbsorbSuccessors(area* a, area** head) {
 // can have a neighbour of their own kind: each run of them is merged into
 // its first area, as a walk from the head would.
 void JoinChangedAreas() {
-  gIndex.marking = false;
+  gIndex.notMarking = true;
   for (std::int32_t i = 0; i < gIndex.changedCount; ++i) {
     area* a = AtOrBefore(gIndex.changed[i]);
     if (!a) continue;
     while (a->prevarea && a->prevarea->areatype == a->areatype) a = a->prevarea;
     AbsorbSuccessors(a, &gAreas);
   }
-  gIndex.marking = true;
+  gIndex.notMarking = false;
   ClearChanged();
 }
 
