@@ -207,11 +207,12 @@ void WriteSource() {
 void GenerateSource(SourceText& out) {
   out.text.clear();
   out.marks.clear();
-  // About what a listing takes for each byte of code, so that the text
-  // seldom moves while it grows.
+  // More than a listing takes for each byte of code (a program area about
+  // 12 bytes of text and one mark, byte rows less), so that the text seldom
+  // moves while it grows: room that is never written is never touched.
   const std::size_t code = Codesize > 0 ? static_cast<std::size_t>(Codesize) : 0;
-  out.text.reserve(code * 10 + 4096);
-  out.marks.reserve(code / 2 + 64);
+  out.text.reserve(code * 16 + 4096);
+  out.marks.reserve(code + 64);
   gCapture = &out;
   WriteSource();
   gCapture = nullptr;
