@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "genasm/genasm.h"
 #include "refs/refs.h"
@@ -142,9 +143,17 @@ char* Put(char* out, const char (&text)[N]) {
 extern SourceText* gCapture;
 // Bytes written so far (handed on or still collected).
 std::uint32_t OutOffset();
+// Adds the mark of a line at offset; a line has one mark, so a mark where
+// the last one stands replaces it.
+inline void AddMark(std::vector<LineMark>& marks, std::uint32_t offset, std::uint16_t addr, LineKind kind) {
+  if (!marks.empty() && marks.back().offset == offset)
+    marks.back() = {offset, addr, kind};
+  else
+    marks.push_back({offset, addr, kind});
+}
 // Notes that the line about to be written belongs to addr and is of kind.
 inline void MarkLine(std::uint16_t addr, LineKind kind) {
-  if (gCapture) gCapture->marks.push_back({OutOffset(), addr, kind});
+  if (gCapture) AddMark(gCapture->marks, OutOffset(), addr, kind);
 }
 
 // A DEFB line of the bytes first..last, with text as its comment when given.

@@ -174,8 +174,7 @@ __attribute__((flatten)) void Z80Asm(std::uint16_t start, std::uint16_t endarea)
     } else {
       if (capture) {
         const std::uint32_t offset = static_cast<std::uint32_t>(capture->text.size() + (out - gOut));
-        capture->marks.push_back({offset, addr, LineKind::label});
-        capture->marks.push_back({offset, addr, LineKind::code});
+        AddMark(capture->marks, offset, addr, LineKind::code);
       }
       out = Put(text + rendered.length, kLineEnd);
       if (rendered.label >= 0) NoteUsed(static_cast<std::uint16_t>(rendered.label));

@@ -34,8 +34,8 @@ enum class LineKind : std::uint8_t {
 };
 
 // From offset on, up to the next mark, the lines belong to addr (unused for
-// other) and are of kind. Marks stand at line starts, in text order; where
-// two share an offset, the later one holds.
+// other) and are of kind. Marks stand at line starts, in text order, one at
+// a line start at most.
 struct LineMark {
   std::uint32_t offset;
   std::uint16_t addr;
