@@ -64,38 +64,68 @@ constexpr char kPageEnd[] = "</body></html>\r\n";
 
 // --- Names in the source ----------------------------------------------------------
 
-bool IsNameChar(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-}
+// The characters of a name: letters, digits and "_".
+struct NameChars {
+  bool is[256] = {};
+  constexpr NameChars() {
+    for (int c = '0'; c <= '9'; ++c) is[c] = true;
+    for (int c = 'A'; c <= 'Z'; ++c) is[c] = true;
+    for (int c = 'a'; c <= 'z'; ++c) is[c] = true;
+    is['_'] = true;
+  }
+};
+constexpr NameChars kNameChars;
 
-bool IsUpperHex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+bool IsNameChar(char c) { return kNameChars.is[static_cast<unsigned char>(c)]; }
+
+constexpr bool IsUpperHex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+
+// The value of each upper-case hex digit; -1 for every other character.
+struct UpperHexValues {
+  signed char value[256] = {};
+  constexpr UpperHexValues() {
+    for (int c = 0; c < 256; ++c) value[c] = IsUpperHex(static_cast<char>(c)) ? static_cast<signed char>(HexDigitValue(c)) : -1;
+  }
+};
+constexpr UpperHexValues kUpperHex;
 
 // Four upper-case hex digits at p; their value, or -1.
 int Hex4(const char* p) {
-  int value = 0;
-  for (int i = 0; i < 4; ++i) {
-    if (!IsUpperHex(p[i])) return -1;
-    value = value * 16 + HexDigitValue(p[i]);
-  }
-  return value;
+  const int d0 = kUpperHex.value[static_cast<unsigned char>(p[0])];
+  const int d1 = kUpperHex.value[static_cast<unsigned char>(p[1])];
+  const int d2 = kUpperHex.value[static_cast<unsigned char>(p[2])];
+  const int d3 = kUpperHex.value[static_cast<unsigned char>(p[3])];
+  if ((d0 | d1 | d2 | d3) < 0) return -1;
+  return d0 << 12 | d1 << 8 | d2 << 4 | d3;
 }
 
 // The names the user gave, by their text, while a page is built; empty
 // when there are none, and then only generated names stand in the source.
 std::unordered_map<std::string_view, std::uint16_t> gGivenNames;
 
+// Whether a name may begin at text[i]: no name character and no "$"
+// before it.
+bool NameMayStart(const char* text, std::size_t i) {
+  return i == 0 || (!IsNameChar(text[i - 1]) && text[i - 1] != '$');
+}
+
+// Whether text[i..end) begins with a generated name standing alone ("L_"
+// and four hex digits, no name character after them), with its address in
+// addr. The caller has checked what stands before it.
+__attribute__((always_inline)) inline bool GeneratedNameAt(const char* text, std::size_t i, std::size_t end,
+                                                           std::uint16_t& addr) {
+  if (i + 6 > end || text[i] != 'L' || text[i + 1] != '_' || (i + 6 != end && IsNameChar(text[i + 6]))) return false;
+  const int value = Hex4(text + i + 2);
+  addr = static_cast<std::uint16_t>(value);
+  return value >= 0;
+}
+
 // The word at text[i..end) that is a label name, standing alone: a
 // generated one ("L_" and four hex digits) or one the user gave. Its length,
 // with its address in addr; else 0.
 std::size_t NameAt(const char* text, std::size_t i, std::size_t end, std::uint16_t& addr) {
-  if (i >= end || (i > 0 && (IsNameChar(text[i - 1]) || text[i - 1] == '$'))) return 0;
-  if (i + 6 <= end && text[i] == 'L' && text[i + 1] == '_' && (i + 6 == end || !IsNameChar(text[i + 6]))) {
-    const int value = Hex4(text + i + 2);
-    if (value >= 0) {
-      addr = static_cast<std::uint16_t>(value);
-      return 6;
-    }
-  }
+  if (i >= end || !NameMayStart(text, i)) return 0;
+  if (GeneratedNameAt(text, i, end, addr)) return 6;
   if (gGivenNames.empty() || (text[i] >= '0' && text[i] <= '9')) return 0;
   std::size_t j = i;
   while (j < end && IsNameChar(text[j])) ++j;
@@ -106,26 +136,7 @@ std::size_t NameAt(const char* text, std::size_t i, std::size_t end, std::uint16
   return j - i;
 }
 
-// A word of exactly four hex digits at text[i..end), as the cross-reference
-// lists of label lines give the referring addresses; its value or -1.
-int AddressWordAt(const char* text, std::size_t i, std::size_t end) {
-  if (i + 4 > end || (i > 0 && IsNameChar(text[i - 1]))) return -1;
-  if (i + 4 < end && IsNameChar(text[i + 4])) return -1;
-  return Hex4(text + i);
-}
-
-void AppendHex4(std::string& out, std::uint16_t addr) {
-  char hex[4] = {kHexDigits[addr >> 12], kHexDigits[(addr >> 8) & 15], kHexDigits[(addr >> 4) & 15],
-                 kHexDigits[addr & 15]};
-  out.append(hex, 4);
-}
-
-void AppendRange(std::string& out, std::uint16_t first, std::uint16_t last) {
-  AppendHex4(out, first);
-  out += "h-";
-  AppendHex4(out, last);
-  out += 'h';
-}
+// --- Escaping ----------------------------------------------------------------------
 
 // The five characters that mean markup, and what stands for them.
 struct EscapeTable {
@@ -144,6 +155,8 @@ struct EscapeTable {
   }
 };
 constexpr EscapeTable kEscapes;
+// The most bytes one byte of text becomes: "&quot;", or "&#x" and two hex
+// digits and ";".
 constexpr std::size_t kLongestEscape = 6;
 
 // The characters the listing looks for: those of markup, and where the
@@ -224,48 +237,39 @@ char* EscapeInto(char* out, const char* text, std::size_t len) {
   return out;
 }
 
-// The page as it grows: a buffer written through a cursor, grown rarely,
-// and never filled before it is written.
+// --- The page ----------------------------------------------------------------------
+
+// Copies a text of known length to out; returns the end.
+inline char* Put(char* out, const char* text, std::size_t len) {
+  std::memcpy(out, text, len);
+  return out + len;
+}
+template <std::size_t N>
+char* Put(char* out, const char (&literal)[N]) {
+  return Put(out, literal, N - 1);
+}
+
+// The page as it grows: a buffer that is written through a cursor and
+// never filled before it is written. A writer asks for room for the most
+// that its piece can take (Reserve), writes the piece at the cursor it is
+// given, and hands the end back (Commit); the buffer grows, rarely, only
+// in Reserve.
 class Page {
  public:
   explicit Page(std::size_t expected) : buf_(new char[expected]), size_(expected) {}
-  template <std::size_t N>
-  void Put(const char (&literal)[N]) {
-    Put(literal, N - 1);
+  char* Reserve(std::size_t n) {
+    if (n > size_ - len_) Grow(n);
+    return buf_.get() + len_;
   }
-  // Inlined, so that a literal's length is known where it is copied: the
-  // page is built of many short pieces.
-  __attribute__((always_inline)) void Put(const char* text, std::size_t len) {
-    std::memcpy(Room(len), text, len);
-    len_ += len;
-  }
-  void Put(const std::string& text) { Put(text.data(), text.size()); }
-  void PutText(const char* text) { Put(text, std::strlen(text)); }
-  void Put(char c) {
-    *Room(1) = c;
-    ++len_;
-  }
-  __attribute__((always_inline)) void Hex4(std::uint16_t addr) {
-    char* out = Room(4);
-    out[0] = kHexDigits[addr >> 12];
-    out[1] = kHexDigits[(addr >> 8) & 15];
-    out[2] = kHexDigits[(addr >> 4) & 15];
-    out[3] = kHexDigits[addr & 15];
-    len_ += 4;
-  }
-  void Escaped(const char* text, std::size_t len) {
-    char* out = Room(len * kLongestEscape);
-    len_ = static_cast<std::size_t>(EscapeInto(out, text, len) - buf_.get());
+  void Commit(const char* end) { len_ = static_cast<std::size_t>(end - buf_.get()); }
+  void Put(std::string_view text) { Commit(::Put(Reserve(text.size()), text.data(), text.size())); }
+  void Escaped(std::string_view text) {
+    Commit(EscapeInto(Reserve(text.size() * kLongestEscape), text.data(), text.size()));
   }
   const char* data() const { return buf_.get(); }
   std::size_t size() const { return len_; }
 
  private:
-  __attribute__((always_inline)) char* Room(std::size_t n) {
-    if (len_ + n > size_) Grow(n);
-    return buf_.get() + len_;
-  }
-  // Rare: the expected size is reserved at the start.
   __attribute__((noinline)) void Grow(std::size_t n) {
     const std::size_t grown = std::max(size_ * 2, len_ + n);
     std::unique_ptr<char[]> bigger(new char[grown]);
@@ -278,226 +282,295 @@ class Page {
   std::size_t len_ = 0;
 };
 
-// --- The lines of the source --------------------------------------------------------
-
-struct Line {
-  std::uint32_t begin;  // offset of its first byte in the text
-  std::uint32_t end;    // offset of its CR LF (or of the end of the text)
-  std::uint16_t addr;
-  LineKind kind;
-};
-
-std::vector<Line> SplitLines(const SourceText& src) {
-  std::vector<Line> lines;
-  lines.reserve(src.marks.size() + 64);
-  const char* text = src.text.data();
-  const std::size_t size = src.text.size();
-  std::size_t mark = 0;
-  std::uint16_t addr = 0;
-  LineKind kind = LineKind::other;
-  for (std::size_t begin = 0; begin < size;) {
-    const void* cr = std::memchr(text + begin, '\r', size - begin);
-    std::size_t end = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - text) : size;
-    while (mark < src.marks.size() && src.marks[mark].offset <= begin) {
-      addr = src.marks[mark].addr;
-      kind = src.marks[mark].kind;
-      ++mark;
-    }
-    lines.push_back({static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(end), addr, kind});
-    begin = end + (end + 1 < size && text[end + 1] == '\n' ? 2 : 1);
-  }
-  return lines;
+void PutRange(Page& page, std::uint16_t first, std::uint16_t last) {
+  char* out = page.Reserve(16);
+  out = PutHex4(out, first);
+  out = Put(out, "h-");
+  out = PutHex4(out, last);
+  *out++ = 'h';
+  page.Commit(out);
 }
+
+// --- Where the lines are ------------------------------------------------------------
 
 constexpr std::size_t kAddressSpace = 0x10000;
 
-// Where the lines of the listing are, by address, for links and anchors.
-struct Anchors {
-  std::bitset<kAddressSpace> line;      // a line at this address (its first carries the id)
-  std::bitset<kAddressSpace> declared;  // declared by XREF ("x" id on the name)
-  std::bitset<kAddressSpace> equate;    // defined by a DEFC line ("e" id)
-  std::vector<std::uint16_t> ordered;   // addresses with a line, ascending
+// One bit for every Z80 address, read a word at a time.
+class AddressBits {
+ public:
+  void set(std::size_t a) { words_[a >> 6] |= std::uint64_t(1) << (a & 63); }
+  bool test(std::size_t a) const { return words_[a >> 6] >> (a & 63) & 1; }
+  // The highest address from the word of floor on up to addr that is set,
+  // or -1.
+  std::int32_t LastAtOrBefore(std::uint16_t addr, std::uint16_t floor) const {
+    int w = addr >> 6;
+    std::uint64_t bits = words_[w] & (~std::uint64_t(0) >> (63 - (addr & 63)));
+    while (!bits && w > floor >> 6) bits = words_[--w];
+    return bits ? w * 64 + 63 - __builtin_clzll(bits) : -1;
+  }
+  std::int32_t First() const {
+    for (std::size_t w = 0; w < kWords; ++w)
+      if (words_[w]) return static_cast<std::int32_t>(w * 64 + __builtin_ctzll(words_[w]));
+    return -1;
+  }
+
+ private:
+  static constexpr std::size_t kWords = kAddressSpace / 64;
+  std::uint64_t words_[kWords] = {};
 };
 
-bool StartsWith(const char* text, const Line& l, const char* prefix) {
+// Where the lines of the listing are, by address, for links and anchors.
+struct Anchors {
+  AddressBits line;      // a line at this address (its first carries the id)
+  AddressBits declared;  // declared by XREF ("x" id on the name)
+  AddressBits equate;    // defined by a DEFC line ("e" id)
+};
+
+bool StartsWith(const char* text, std::size_t begin, std::size_t end, const char* prefix) {
   const std::size_t n = std::strlen(prefix);
-  return l.end - l.begin >= n && std::memcmp(text + l.begin, prefix, n) == 0;
+  return end - begin >= n && std::memcmp(text + begin, prefix, n) == 0;
 }
 
-Anchors FindAnchors(const SourceText& src, const std::vector<Line>& lines) {
-  Anchors a;
-  const char* text = src.text.data();
-  for (const Line& l : lines) {
-    if (l.kind != LineKind::other) {
-      if (l.end > l.begin && !a.line.test(l.addr)) {
-        a.line.set(l.addr);
-        // A comment on a byte inside an instruction or a word stands above
-        // the line of that instruction, so its address comes before a
-        // lower one: it is moved to its place.
-        a.ordered.push_back(l.addr);
-        for (std::size_t k = a.ordered.size() - 1; k > 0 && a.ordered[k - 1] > a.ordered[k]; --k)
-          std::swap(a.ordered[k - 1], a.ordered[k]);
-      }
-      continue;
-    }
+// The end of the line that begins at begin: its CR, or the end of the text.
+std::size_t LineEnd(std::string_view text, std::size_t begin) {
+  const void* cr = std::memchr(text.data() + begin, '\r', text.size() - begin);
+  return cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - text.data()) : text.size();
+}
+
+// The beginning of the line after the one that ends at end.
+std::size_t NextLine(std::string_view text, std::size_t end) {
+  return end + (end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+}
+
+// The declarations and equates among the lines that begin in from..to,
+// which belong to no address.
+void FindDefinitions(std::string_view text, std::size_t from, std::size_t to, Anchors& a) {
+  for (std::size_t begin = from; begin < to && begin < text.size();) {
+    const std::size_t end = LineEnd(text, begin);
     std::uint16_t addr = 0;
-    if (StartsWith(text, l, "XREF ")) {
-      for (std::size_t i = l.begin + 5; i < l.end; ++i)
-        if (std::size_t n = NameAt(text, i, l.end, addr)) {
+    if (StartsWith(text.data(), begin, end, "XREF ")) {
+      for (std::size_t i = begin + 5; i < end; ++i)
+        if (std::size_t n = NameAt(text.data(), i, end, addr)) {
           a.declared.set(addr);
           i += n - 1;
         }
-    } else if (StartsWith(text, l, "DEFC ") && NameAt(text, l.begin + 5, l.end, addr)) {
+    } else if (StartsWith(text.data(), begin, end, "DEFC ") && NameAt(text.data(), begin + 5, end, addr)) {
       a.equate.set(addr);
     }
+    begin = NextLine(text, end);
+  }
+}
+
+// Whether a line that is not empty begins in from..to.
+bool AnyTextIn(std::string_view text, std::size_t from, std::size_t to) {
+  for (std::size_t begin = from; begin < to && begin < text.size(); begin = NextLine(text, begin)) {
+    if (text[begin] != '\r') return true;
+  }
+  return false;
+}
+
+// The anchors, read from the line marks: a line belongs to the last mark
+// at or before its start, so the lines of a mark are those that begin
+// before the next mark. Only the lines of no address are read for their
+// text.
+Anchors FindAnchors(const SourceText& src) {
+  Anchors a;
+  const std::string_view text = src.text;
+  const std::vector<LineMark>& marks = src.marks;
+  FindDefinitions(text, 0, marks.empty() ? text.size() : marks[0].offset, a);
+  for (std::size_t k = 0; k < marks.size(); ++k) {
+    const LineMark& m = marks[k];
+    const std::size_t to = k + 1 < marks.size() ? marks[k + 1].offset : text.size();
+    if (to == m.offset) continue;  // a later mark holds
+    if (m.kind == LineKind::other)
+      FindDefinitions(text, m.offset, to, a);
+    else if (!a.line.test(m.addr) && AnyTextIn(text, m.offset, to))
+      a.line.set(m.addr);
   }
   return a;
 }
 
 // --- Writing the listing ------------------------------------------------------------
 
+// The most that a line of the listing becomes: each of its bytes at most
+// kMostPerByte bytes of the page, and kMostPerLine more around them.
+// A byte escaped takes kLongestEscape; a name of one character linked
+// becomes <a href=#x0000>N</a>, declared <span id=x0000>N</span>; four hex
+// digits of a cross-reference become <a href=#0000>0000</a>.
+constexpr char kDeclOpen[] = "<span id=x";
+constexpr char kSpanClose[] = "</span>";
+constexpr std::size_t kMostPerByte = sizeof kDeclOpen - 1 + 4 + 1 + 1 + sizeof kSpanClose - 1;
+static_assert(kMostPerByte >= kLongestEscape, "an escaped byte fits");
+static_assert(kMostPerByte >= sizeof "<a href=#x0000>N</a>" - 1, "a linked name fits");
+static_assert(4 * kMostPerByte >= sizeof "<a href=#0000>0000</a>" - 1, "a linked address fits");
+// Around a line: a block break, the id of its address and its end, the line end.
+constexpr char kBlockBreak[] = "</pre>\r\n<pre>\r\n";
+constexpr std::size_t kMostPerLine = 64;
+static_assert(kMostPerLine >= (sizeof kBlockBreak - 1) + (sizeof "<span id=e0000>" - 1) + (sizeof kSpanClose - 1) + 2,
+              "the markup around a line fits");
+
 class ListingWriter {
  public:
   ListingWriter(const SourceText& src, const Anchors& anchors, Page& out)
-      : text_(src.text.data()), anchors_(anchors), out_(out) {
+      : text_(src.text.data()), size_(src.text.size()), marks_(src.marks), anchors_(anchors), out_(out) {
     // Where the characters that need escaping stand, found in one scan of
     // the whole text: they are rare, and the text between them is copied
     // as it is.
     const char* text = src.text.c_str();
-    const std::size_t size = src.text.size();
     const char* special = CommentsHoldHighBytes() ? kSpecialChars.chars : kMarkupChars;
-    for (std::size_t at = std::strcspn(text, special); at < size; at += 1 + std::strcspn(text + at + 1, special)) {
+    for (std::size_t at = std::strcspn(text, special); at < size_; at += 1 + std::strcspn(text + at + 1, special)) {
       if (text[at] != '\0') special_.push_back(at);
     }
-    special_.push_back(size);  // a stop beyond every piece
+    special_.push_back(size_);  // a stop beyond every piece
   }
 
-  void Write(const std::vector<Line>& lines) {
+  void Write() {
     const area* next = gAreas;
     bool inArea = false;
     bool trailer = false;
-    std::bitset<kAddressSpace> given;  // addresses whose plain id is out
-    std::bitset<kAddressSpace> givenX;
+    AddressBits given;  // addresses whose plain id is out
+    AddressBits givenX;
+    const LineMark* mark = marks_.data();
+    const LineMark* const marksEnd = mark + marks_.size();
+    std::uint16_t addr = 0;
+    LineKind kind = LineKind::other;
     out_.Put("<pre>\r\n");
     int blockLines = 0;
-    for (const Line& l : lines) {
-      if (l.kind != LineKind::other) {
-        while (next && l.addr >= next->start) {
+    const char* const text = text_;
+    const std::size_t size = size_;
+    for (std::size_t begin = 0; begin < size;) {
+      const void* cr = std::memchr(text + begin, '\r', size - begin);
+      const std::size_t end = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - text) : size;
+      for (; mark != marksEnd && mark->offset <= begin; ++mark) {
+        addr = mark->addr;
+        kind = mark->kind;
+      }
+      if (kind != LineKind::other) {
+        while (next && addr >= next->start) {
           Heading(*next);
           blockLines = 0;
           inArea = true;
           next = next->nextarea;
         }
-      } else if (inArea && !trailer) {
-        out_.Put("</pre>\r\n<pre>\r\n");
+      }
+      char* out = out_.Reserve((end - begin) * kMostPerByte + kMostPerLine);
+      if (kind == LineKind::other && inArea && !trailer) {
+        out = Put(out, kBlockBreak);
         blockLines = 0;
         trailer = true;
       }
       if (++blockLines > kBlockLines) {
-        out_.Put("</pre>\r\n<pre>\r\n");
+        out = Put(out, kBlockBreak);
         blockLines = 1;
       }
       bool close = false;
-      if (l.kind != LineKind::other && l.end > l.begin && !given.test(l.addr)) {
-        given.set(l.addr);
-        out_.Put("<span id=");
-        out_.Hex4(l.addr);
-        out_.Put('>');
+      if (kind != LineKind::other && end > begin && !given.test(addr)) {
+        given.set(addr);
+        out = PutHex4(Put(out, "<span id="), addr);
+        *out++ = '>';
         close = true;
       }
-      std::uint16_t addr = 0;
-      switch (l.kind) {
+      std::uint16_t named = 0;
+      switch (kind) {
         case LineKind::code:
         case LineKind::words:
-          Linked(l.begin, l.end);
+          out = Linked(out, begin, end);
           break;
         case LineKind::label:
-          Label(l);
+          out = Label(out, begin, end);
           break;
         case LineKind::other:
-          if (StartsWith(text_, l, "XREF ")) {
-            Declarations(l, givenX);
-          } else if (StartsWith(text_, l, "DEFC ") && NameAt(text_, l.begin + 5, l.end, addr)) {
-            out_.Put("<span id=e");
-            out_.Hex4(addr);
-            out_.Put('>');
-            Linked(l.begin, l.end);
+          if (StartsWith(text, begin, end, "XREF ")) {
+            out = Declarations(out, begin, end, givenX);
+          } else if (StartsWith(text, begin, end, "DEFC ") && NameAt(text, begin + 5, end, named)) {
+            out = PutHex4(Put(out, "<span id=e"), named);
+            *out++ = '>';
+            out = Linked(out, begin, end);
             close = true;
           } else {
-            Escaped(l.begin, l.end);
+            out = Escaped(out, begin, end);
           }
           break;
         default:
-          Escaped(l.begin, l.end);
+          out = Escaped(out, begin, end);
           break;
       }
-      if (close) out_.Put("</span>");
-      out_.Put("\r\n");
+      if (close) out = Put(out, kSpanClose);
+      out_.Commit(Put(out, "\r\n"));
+      begin = end + (end + 1 < size && text[end + 1] == '\n' ? 2 : 1);
     }
     out_.Put("</pre>\r\n");
   }
 
  private:
-  // The text from..to, escaped. The pieces are asked for in text order.
-  __attribute__((always_inline)) void Escaped(std::size_t from, std::size_t to) {
-    while (special_[next_] < from) ++next_;
-    while (special_[next_] < to) {
-      const std::size_t at = special_[next_++];
-      out_.Put(text_ + from, at - from);
+  // The text from..to, escaped, at out. The pieces are asked for in text
+  // order.
+  __attribute__((always_inline)) char* Escaped(char* out, std::size_t from, std::size_t to) {
+    const std::size_t* const special = special_.data();
+    std::size_t next = next_;
+    while (special[next] < from) ++next;
+    while (special[next] < to) {
+      const std::size_t at = special[next++];
+      out = Put(out, text_ + from, at - from);
       const unsigned char c = static_cast<unsigned char>(text_[at]);
       const std::size_t n =
           c >= 0x80 ? std::max<std::size_t>(1, Utf8Length(reinterpret_cast<const unsigned char*>(text_ + at), to - at)) : 1;
-      out_.Escaped(text_ + at, n);
+      out = EscapeInto(out, text_ + at, n);
       from = at + n;
-      while (special_[next_] < from) ++next_;
+      while (special[next] < from) ++next;
     }
-    out_.Put(text_ + from, to - from);
+    next_ = next;
+    return Put(out, text_ + from, to - from);
   }
 
   void Heading(const area& a) {
-    out_.Put("</pre>\r\n<h2 class=");
-    out_.Put(kKindClass[a.areatype <= mth ? a.areatype : vacuum]);
-    out_.Put('>');
-    out_.Hex4(a.start);
-    out_.Put("h-");
-    out_.Hex4(a.end);
-    out_.Put('h');
-    out_.Put(" [");
-    out_.PutText(gAreaTypes[a.areatype <= mth ? a.areatype : vacuum]);
-    out_.Put("]</h2>\r\n<pre>\r\n");
+    const int kind = a.areatype <= mth ? a.areatype : vacuum;
+    const std::size_t typeLength = std::strlen(gAreaTypes[kind]);
+    char* out = out_.Reserve(64 + typeLength);
+    out = Put(out, "</pre>\r\n<h2 class=");
+    *out++ = kKindClass[kind];
+    *out++ = '>';
+    out = PutHex4(out, a.start);
+    out = Put(out, "h-");
+    out = PutHex4(out, a.end);
+    out = Put(out, "h [");
+    out = Put(out, gAreaTypes[kind], typeLength);
+    out_.Commit(Put(out, "]</h2>\r\n<pre>\r\n"));
   }
 
   // Where a link to the name of addr leads: its line in the listing, else
-  // its XREF declaration, else its DEFC equate; false when nowhere.
-  bool Target(std::uint16_t addr) {
+  // its XREF declaration, else its DEFC equate. The opening of the link,
+  // or out unchanged when it leads nowhere.
+  __attribute__((always_inline)) char* Target(char* out, std::uint16_t addr) {
     if (anchors_.line.test(addr)) {
-      out_.Put("<a href=#");
+      out = Put(out, "<a href=#");
     } else if (anchors_.declared.test(addr)) {
-      out_.Put("<a href=#x");
+      out = Put(out, "<a href=#x");
     } else if (anchors_.equate.test(addr)) {
-      out_.Put("<a href=#e");
+      out = Put(out, "<a href=#e");
     } else {
-      return false;
+      return out;
     }
-    out_.Hex4(addr);
-    out_.Put('>');
-    return true;
+    out = PutHex4(out, addr);
+    *out++ = '>';
+    return out;
   }
 
   // Text with every label name a link to its definition. Generated names
   // are found by their "_", which few other characters of an instruction
   // are; given names are looked up word by word.
-  void Linked(std::size_t from, std::size_t to) {
+  __attribute__((always_inline)) char* Linked(char* out, std::size_t from, std::size_t to) {
+    const char* const text = text_;
     std::size_t done = from;
     if (gGivenNames.empty()) {
       for (std::size_t i = from + 1; i < to; ++i) {
-        const void* bar = std::memchr(text_ + i, '_', to - i);
+        const void* bar = std::memchr(text + i, '_', to - i);
         if (!bar) break;
-        i = static_cast<std::size_t>(static_cast<const char*>(bar) - text_);
+        i = static_cast<std::size_t>(static_cast<const char*>(bar) - text);
         std::uint16_t addr = 0;
-        const std::size_t n = NameAt(text_, i - 1, to, addr);
-        if (!n) continue;
-        done = LinkName(done, i - 1, n, addr);
+        if (!NameMayStart(text, i - 1) || !GeneratedNameAt(text, i - 1, to, addr)) continue;
+        out = LinkName(out, done, i - 1, 6, addr);
+        done = i + 5;
         i = done - 1;
       }
     } else {
@@ -509,70 +582,81 @@ class ListingWriter {
         std::uint16_t addr = 0;
         const std::size_t n = NameAt(text_, i, to, addr);
         if (n) {
-          i = done = LinkName(done, i, n, addr);
+          out = LinkName(out, done, i, n, addr);
+          i = done = i + n;
         } else {
           while (i < to && IsNameChar(text_[i])) ++i;
         }
       }
     }
-    Escaped(done, to);
+    return Escaped(out, done, to);
   }
 
   // The text from done up to the name at i, and the name of n characters
-  // as a link to addr's definition; returns the end of the name.
-  std::size_t LinkName(std::size_t done, std::size_t i, std::size_t n, std::uint16_t addr) {
-    Escaped(done, i);
-    const bool linked = Target(addr);
-    Escaped(i, i + n);
-    if (linked) out_.Put("</a>");
-    return i + n;
+  // (which need no escaping) as a link to addr's definition.
+  __attribute__((always_inline)) char* LinkName(char* out, std::size_t done, std::size_t i, std::size_t n,
+                                                std::uint16_t addr) {
+    out = Escaped(out, done, i);
+    char* const name = Target(out, addr);
+    const bool linked = name != out;
+    out = Put(name, text_ + i, n);
+    return linked ? Put(out, "</a>") : out;
   }
 
   // A label line: the name it defines, then after ";" the addresses of the
-  // lines that refer to it, each a link back to that line.
-  void Label(const Line& l) {
-    const void* semi = std::memchr(text_ + l.begin, ';', l.end - l.begin);
-    const std::size_t comment = semi ? static_cast<std::size_t>(static_cast<const char*>(semi) - text_) : l.end;
-    Escaped(l.begin, comment);
+  // lines that refer to it, each a link back to that line. An address is a
+  // word of exactly four upper-case hex digits.
+  char* Label(char* out, std::size_t begin, std::size_t end) {
+    const void* semi = std::memchr(text_ + begin, ';', end - begin);
+    const std::size_t comment = semi ? static_cast<std::size_t>(static_cast<const char*>(semi) - text_) : end;
+    out = Escaped(out, begin, comment);
     std::size_t done = comment;
-    for (std::size_t i = comment; i < l.end; ++i) {
-      const int ref = AddressWordAt(text_, i, l.end);
-      if (ref < 0 || !anchors_.line.test(static_cast<std::uint16_t>(ref))) continue;
-      Escaped(done, i);
-      out_.Put("<a href=#");
-      out_.Put(text_ + i, 4);
-      out_.Put('>');
-      out_.Put(text_ + i, 4);
-      out_.Put("</a>");
-      i += 3;
-      done = i + 1;
+    for (std::size_t i = comment; i < end;) {
+      if (!IsNameChar(text_[i])) {
+        ++i;
+        continue;
+      }
+      std::size_t j = i + 1;
+      while (j < end && IsNameChar(text_[j])) ++j;
+      const int ref = j - i == 4 ? Hex4(text_ + i) : -1;
+      if (ref >= 0 && anchors_.line.test(static_cast<std::uint16_t>(ref))) {
+        out = Escaped(out, done, i);
+        out = Put(out, "<a href=#");
+        out = Put(out, text_ + i, 4);
+        *out++ = '>';
+        out = Put(out, text_ + i, 4);
+        out = Put(out, "</a>");
+        done = j;
+      }
+      i = j;
     }
-    Escaped(done, l.end);
+    return Escaped(out, done, end);
   }
 
   // An XREF line: each declared name carries the anchor of its declaration.
-  void Declarations(const Line& l, std::bitset<kAddressSpace>& givenX) {
-    std::size_t done = l.begin;
-    for (std::size_t i = l.begin + 5; i < l.end; ++i) {
+  char* Declarations(char* out, std::size_t begin, std::size_t end, AddressBits& givenX) {
+    std::size_t done = begin;
+    for (std::size_t i = begin + 5; i < end; ++i) {
       std::uint16_t addr = 0;
-      std::size_t n = NameAt(text_, i, l.end, addr);
+      const std::size_t n = NameAt(text_, i, end, addr);
       if (!n) continue;
       if (!givenX.test(addr)) {
         givenX.set(addr);
-        Escaped(done, i);
-        out_.Put("<span id=x");
-        out_.Hex4(addr);
-        out_.Put('>');
-        Escaped(i, i + n);
-        out_.Put("</span>");
+        out = Escaped(out, done, i);
+        out = PutHex4(Put(out, kDeclOpen), addr);
+        *out++ = '>';
+        out = Put(out, text_ + i, n);
+        out = Put(out, kSpanClose);
         done = i + n;
       }
       i += n - 1;
     }
-    Escaped(done, l.end);
+    return Escaped(out, done, end);
   }
 
   const char* text_;
+  std::size_t size_;
+  const std::vector<LineMark>& marks_;
   const Anchors& anchors_;
   Page& out_;
   std::vector<std::size_t> special_;  // offsets of markup characters, ascending
@@ -583,39 +667,52 @@ class ListingWriter {
 
 int Kind(atype t) { return t <= mth ? static_cast<int>(t) : static_cast<int>(vacuum); }
 
-void AppendPercent(std::string& out, double share) {
+void PutPercent(Page& page, double share) {
   char text[32];
   std::snprintf(text, sizeof text, "%.2f%%", share);
-  out += text;
+  page.Put(text);
 }
 
-// The line to open for address addr: the last one at or before it.
+// The line to open for address addr: the last one at or before it (the
+// first line when none is).
 class LineFinder {
  public:
-  explicit LineFinder(const std::vector<std::uint16_t>& ordered) : ordered_(ordered) {}
+  explicit LineFinder(const AddressBits& lines) : lines_(lines), first_(lines.First()) {}
   // Called with ascending addresses; false when the listing has no line.
-  bool At(std::int32_t addr, std::uint16_t& line) {
-    if (ordered_.empty()) return false;
-    while (next_ + 1 < ordered_.size() && ordered_[next_ + 1] <= addr) ++next_;
-    line = ordered_[next_];
+  bool At(std::uint16_t addr, std::uint16_t& line) {
+    const std::int32_t found = lines_.LastAtOrBefore(addr, floor_);
+    if (found >= 0) floor_ = static_cast<std::uint16_t>(found);
+    if (found >= 0 || floorFound_) {
+      floorFound_ = true;
+      line = floor_;
+      return true;
+    }
+    if (first_ < 0) return false;
+    line = static_cast<std::uint16_t>(first_);
     return true;
   }
 
  private:
-  const std::vector<std::uint16_t>& ordered_;
-  std::size_t next_ = 0;
+  const AddressBits& lines_;
+  const std::int32_t first_;
+  std::uint16_t floor_ = 0;  // the line found last
+  bool floorFound_ = false;
 };
 
-void WriteMap(std::string& out, const Anchors& anchors) {
+void WriteMap(Page& page, const Anchors& anchors) {
   const std::int32_t size = Codesize > 0 ? Codesize : 0;
   const int perCell = MapBytesPerCell(size);
   std::int64_t bytes[kKinds] = {};
   for (const area* a = gAreas; a; a = a->nextarea) bytes[Kind(a->areatype)] += a->end - a->start + 1;
+  std::size_t typeLength[kKinds];
+  std::size_t longest = 0;
+  for (int k = 0; k < kKinds; ++k) longest = std::max(longest, typeLength[k] = std::strlen(gAreaTypes[k]));
+  // <a href=#0000 class=k title="0000h-0000h type, mixed"></a>
+  const std::size_t mostPerCell = 64 + longest;
 
-  out += "<div id=map>";
-  out.reserve(out.size() + static_cast<std::size_t>(size / perCell + 1) * 64 + 1024);
+  page.Put("<div id=map>");
   const area* a = gAreas;
-  LineFinder finder(anchors.ordered);
+  LineFinder finder(anchors.line);
   int mixedCells = 0;
   for (std::int32_t first = Org; first < Org + size; first += perCell) {
     const std::int32_t last = std::min<std::int32_t>(first + perCell, Org + size) - 1;
@@ -636,76 +733,57 @@ void WriteMap(std::string& out, const Anchors& anchors) {
     }
     if (winner < 0) winner = vacuum;
     if (mixed) ++mixedCells;
-    // The cell is put together in place and appended once: there are up to
-    // 4096 of them.
-    char cell[96];
-    char* c = cell;
-    auto put = [&c](const char* text, std::size_t n) {
-      std::memcpy(c, text, n);
-      c += n;
-    };
-    auto hex4 = [&c](std::int32_t addr) {
-      c[0] = kHexDigits[(addr >> 12) & 15];
-      c[1] = kHexDigits[(addr >> 8) & 15];
-      c[2] = kHexDigits[(addr >> 4) & 15];
-      c[3] = kHexDigits[addr & 15];
-      c += 4;
-    };
+    char* c = page.Reserve(mostPerCell);
     std::uint16_t line = 0;
-    put("<a", 2);
-    if (finder.At(first, line)) {
-      put(" href=#", 7);
-      hex4(line);
-    }
-    put(" class=", 7);
+    c = Put(c, "<a");
+    if (finder.At(Low16(first), line)) c = PutHex4(Put(c, " href=#"), line);
+    c = Put(c, " class=");
     *c++ = kKindClass[winner];
-    put(" title=\"", 8);
-    hex4(first);
+    c = PutHex4(Put(c, " title=\""), Low16(first));
     *c++ = 'h';
     if (last != first) {
       *c++ = '-';
-      hex4(last);
+      c = PutHex4(c, Low16(last));
       *c++ = 'h';
     }
     *c++ = ' ';
-    put(gAreaTypes[winner], std::strlen(gAreaTypes[winner]));
-    if (mixed) put(", mixed", 7);
-    put("\"></a>", 6);
-    out.append(cell, static_cast<std::size_t>(c - cell));
+    c = Put(c, gAreaTypes[winner], typeLength[winner]);
+    if (mixed) c = Put(c, ", mixed");
+    page.Commit(Put(c, "\"></a>"));
   }
-  out += "</div>\r\n";
+  page.Put("</div>\r\n");
 
-  out += "<table id=legend><tr><th></th><th>kind</th><th>bytes</th><th>share</th></tr>\r\n";
+  page.Put("<table id=legend><tr><th></th><th>kind</th><th>bytes</th><th>share</th></tr>\r\n");
   for (int k = 0; k < kKinds; ++k) {
     if (k > string && bytes[k] == 0) continue;
-    out += "<tr class=";
-    out += kKindClass[k];
-    out += "><td><i></i></td><td>";
-    out += gAreaTypes[k];
-    out += "</td><td>";
-    out += std::to_string(bytes[k]);
-    out += "</td><td>";
-    AppendPercent(out, size ? 100.0 * static_cast<double>(bytes[k]) / size : 0.0);
-    out += "</td></tr>\r\n";
+    page.Put("<tr class=");
+    page.Put(std::string_view(&kKindClass[k], 1));
+    page.Put("><td><i></i></td><td>");
+    page.Put(gAreaTypes[k]);
+    page.Put("</td><td>");
+    page.Put(std::to_string(bytes[k]));
+    page.Put("</td><td>");
+    PutPercent(page, size ? 100.0 * static_cast<double>(bytes[k]) / size : 0.0);
+    page.Put("</td></tr>\r\n");
   }
-  out += "</table>\r\n<p id=resolved>";
-  AppendPercent(out, static_cast<double>(ResolvedAreas()));
-  out += " resolved. One cell for ";
-  out += std::to_string(perCell);
-  out += perCell == 1 ? " byte" : " bytes";
+  page.Put("</table>\r\n<p id=resolved>");
+  PutPercent(page, static_cast<double>(ResolvedAreas()));
+  page.Put(" resolved. One cell for ");
+  page.Put(std::to_string(perCell));
+  page.Put(perCell == 1 ? " byte" : " bytes");
   if (mixedCells) {
-    out += "; ";
-    out += std::to_string(mixedCells);
-    out += mixedCells == 1 ? " cell covers more than one kind and shows the kind of most of its bytes"
-                           : " cells cover more than one kind and show the kind of most of their bytes";
+    page.Put("; ");
+    page.Put(std::to_string(mixedCells));
+    page.Put(mixedCells == 1 ? " cell covers more than one kind and shows the kind of most of its bytes"
+                             : " cells cover more than one kind and show the kind of most of their bytes");
   }
-  out += ".</p>\r\n<p id=external>External ranges: ";
-  if (!gExtern) out += "none";
+  page.Put(".</p>\r\n<p id=external>External ranges: ");
+  if (!gExtern) page.Put("none");
   for (const area* e = gExtern; e; e = e->nextarea) {
-    if (e != gExtern) out += ", ";
-    AppendRange(out, e->start, e->end);
+    if (e != gExtern) page.Put(", ");
+    PutRange(page, e->start, e->end);
   }
-  out += ".</p>\r\n";
+  page.Put(".</p>\r\n");
 }
 
 }  // namespace
@@ -731,27 +809,28 @@ void BuildPage(std::unique_ptr<Page>& page) {
   GenerateSource(src);
   gGivenNames.clear();
   for (const auto& given : gNames) gGivenNames.emplace(given.second, given.first);
-  const std::vector<Line> lines = SplitLines(src);
-  const Anchors anchors = FindAnchors(src, lines);
+  const Anchors anchors = FindAnchors(src);
 
-  std::string head = kPageHead;
-  AppendEscaped(head, Z80codeflnm);
-  head += kStyle;
-  head += "<section id=summary>\r\n<h1>";
-  AppendEscaped(head, Z80codeflnm);
-  head += "</h1>\r\n<p>";
+  // More than the page takes: the map's cells, and for each byte of the
+  // listing about three. Room that is never written is never touched.
+  const std::int32_t size = Codesize > 0 ? Codesize : 0;
+  const std::size_t cells = static_cast<std::size_t>(size / MapBytesPerCell(size) + 1);
+  page.reset(new Page(8192 + cells * 96 + src.text.size() * 3));
+  page->Put(kPageHead);
+  page->Escaped(Z80codeflnm);
+  page->Put(kStyle);
+  page->Put("<section id=summary>\r\n<h1>");
+  page->Escaped(Z80codeflnm);
+  page->Put("</h1>\r\n<p>");
   if (Codesize > 0) {
-    AppendRange(head, static_cast<std::uint16_t>(Org), static_cast<std::uint16_t>(gEndOfCode));
-    head += ", " + std::to_string(Codesize) + " bytes.</p>\r\n";
+    PutRange(*page, static_cast<std::uint16_t>(Org), static_cast<std::uint16_t>(gEndOfCode));
+    page->Put(", " + std::to_string(Codesize) + " bytes.</p>\r\n");
   } else {
-    head += "No code.</p>\r\n";
+    page->Put("No code.</p>\r\n");
   }
-  WriteMap(head, anchors);
-  head += "</section>\r\n";
-
-  page.reset(new Page(head.size() + src.text.size() * 2 + lines.size() * 16));
-  page->Put(head);
-  ListingWriter(src, anchors, *page).Write(lines);
+  WriteMap(*page, anchors);
+  page->Put("</section>\r\n");
+  ListingWriter(src, anchors, *page).Write();
   page->Put(kPageEnd);
   gGivenNames.clear();
 }
