@@ -36,6 +36,8 @@ bool gEndedAtCr = false;
 
 volatile std::sig_atomic_t gEndSignal = 0;
 volatile std::sig_atomic_t gStopRequested = 0;
+// SIGHUP ends the program (it was not ignored when the program started).
+bool gHangUpEnds = false;
 
 extern "C" void RecordEnd(int sig) {
   if (!gEndSignal) gEndSignal = sig;
@@ -140,6 +142,20 @@ bool WaitInput(int timeoutMs) {
   }
 }
 
+// A read gave no byte (n is 0, or -1 with err): when the input is a
+// terminal that was closed, that is recorded as its SIGHUP. The kernel
+// sends the signal to the session leader only, and only after the reads
+// already see the terminal gone; a shell that leads the session passes it
+// on later, or not at all. A closed terminal fails its reads with EIO, or
+// gives nothing and fails as a terminal with EIO; one that is still there
+// and gives nothing had Ctrl-D typed at it.
+void NoteHangUp(ssize_t n, int err) {
+  if (!gHangUpEnds || gEndSignal) return;
+  struct termios t;
+  const bool closed = tcgetattr(gFd, &t) == 0 ? n < 0 && err == EIO : errno == EIO;
+  if (closed) gEndSignal = SIGHUP;
+}
+
 // --- The input buffer ------------------------------------------------------------
 
 // Refills the buffer; false at the end of input.
@@ -154,7 +170,8 @@ bool Fill() {
       return true;
     }
     if (n < 0 && errno == EINTR) continue;
-    CheckSignals();  // a hung-up terminal ends its input and sends SIGHUP
+    NoteHangUp(n, errno);
+    CheckSignals();
     gEof = true;
     return false;
   }
@@ -201,6 +218,7 @@ int TerminalByte() {
     ssize_t n = ::read(gFd, &c, 1);
     if (n == 1) return c;
     if (n < 0 && errno == EINTR) continue;
+    NoteHangUp(n, errno);
     return -1;
   }
 }
@@ -295,6 +313,7 @@ void InstallSignalHandlers() {
   for (int sig : kEndSignals) {
     if (!IsIgnored(sig)) SetHandler(sig, RecordEnd);
   }
+  gHangUpEnds = !IsIgnored(SIGHUP);
   if (!IsIgnored(SIGTSTP)) SetHandler(SIGTSTP, RecordStop);
   std::signal(SIGPIPE, SIG_IGN);
 }

@@ -15,10 +15,12 @@
 //
 // SIGHUP, SIGINT, SIGTERM and SIGQUIT are only recorded by their handler;
 // every read (and CheckSignals) then throws SignalArrived, with the terminal
-// already put back. Ctrl-Z (SIGTSTP) stops the program from within the read
-// that notices it, with the terminal as it was before the program started,
-// and the read goes on, raw again where it was raw, once the program is
-// continued.
+// already put back. A terminal that was closed is recorded as its SIGHUP
+// as soon as a read finds it gone, for the signal itself may come later or
+// never (while SIGHUP is ignored it is just the end of input). Ctrl-Z
+// (SIGTSTP) stops the program from within the read that notices it, with
+// the terminal as it was before the program started, and the read goes on,
+// raw again where it was raw, once the program is continued.
 #ifndef CORVANE_CONSOLE_CONSOLE_H
 #define CORVANE_CONSOLE_CONSOLE_H
 

@@ -77,10 +77,10 @@ bool MayDropWork(const char* question) {
   try {
     return AskYes(question);
   } catch (const EndOfInput&) {
-    // Nobody can answer: the terminal is gone (its hang-up signal may still
-    // be on its way) or input ended again. The work is kept in the rescue
-    // file rather than dropped; nothing is left unsaved after that, so the
-    // program then ends as at the end of input, or as the signal says.
+    // Nobody can answer: input ended again, or the terminal is gone while
+    // SIGHUP is ignored. The work is kept in the rescue file rather than
+    // dropped; nothing is left unsaved after that, so the program then ends
+    // as at the end of input, or as a signal that came meanwhile says.
     CheckSignals();
     if (!WriteCollectTo(kRescueName)) {
       std::fputs(kRescueFailed, stdout);

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -316,22 +317,40 @@ std::string SavedAfterParse() {
   return ReadFile(ref.file("collect"));
 }
 
-// A closed terminal ends the program by SIGHUP; unsaved work goes to
+// A closed terminal ends the program as SIGHUP does; unsaved work goes to
 // collect.rescue, never to collect, and without changes nothing is written.
+// The signal goes to the session leader: the program itself, or a shell
+// that keeps it (the program's reads find the terminal gone all the same).
 TEST(Terminal, ClosedTerminalRescuesUnsavedWork) {
-  for (bool changed : {true, false}) {
-    SCOPED_TRACE(changed ? "with unsaved changes" : "without changes");
-    TempDir dir;
-    PtySession s(HelloDir(dir), {"/bin/sh", "-c", std::string("exec '") + CORVANE_BIN + "'"});
-    OpenHello(s);
-    if (changed) ParseFromC000(s);
-    s.HangUp();
-    int status = s.Wait();
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP) << status;
-    EXPECT_EQ(FileExists(dir.file("collect.rescue")), changed);
-    EXPECT_FALSE(FileExists(dir.file("collect")));
-    if (changed) {
-      EXPECT_EQ(ReadFile(dir.file("collect.rescue")), SavedAfterParse());
+  const std::string bin = std::string("'") + CORVANE_BIN + "'";
+  const struct {
+    const char* leader;
+    std::string script;
+    std::vector<std::string> statuses;  // one of them, as the shell writes it; none: the program leads
+  } leaders[] = {
+      {"program", "exec " + bin, {}},
+      {"shell", "trap true HUP; " + bin + "; echo $? >status", {"129\n"}},
+  };
+  for (const auto& l : leaders) {
+    for (bool changed : {true, false}) {
+      SCOPED_TRACE(std::string(l.leader) + (changed ? ", with unsaved changes" : ", without changes"));
+      TempDir dir;
+      PtySession s(HelloDir(dir), {"/bin/sh", "-c", l.script});
+      OpenHello(s);
+      if (changed) ParseFromC000(s);
+      s.HangUp();
+      const int status = s.Wait();
+      if (!l.statuses.empty()) {
+        const std::string shown = ReadFile(dir.file("status"));
+        EXPECT_NE(std::find(l.statuses.begin(), l.statuses.end(), shown), l.statuses.end()) << shown;
+      } else {
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP) << status;
+      }
+      EXPECT_EQ(FileExists(dir.file("collect.rescue")), changed);
+      EXPECT_FALSE(FileExists(dir.file("collect")));
+      if (changed) {
+        EXPECT_EQ(ReadFile(dir.file("collect.rescue")), SavedAfterParse());
+      }
     }
   }
 }
