@@ -348,7 +348,9 @@ int GetKey() { return ReadKey(false); }
 
 int GetMoveKey() { return ReadKey(true); }
 
-bool InputIsTerminal() { return isatty(gFd) == 1; }
+// A terminal that was closed is still the one the keys came from: it
+// fails with EIO where anything else fails with ENOTTY.
+bool InputIsTerminal() { return isatty(gFd) == 1 || errno == EIO; }
 
 bool AskYes(const char* question) {
   std::fputs(question, stdout);

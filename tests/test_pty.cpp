@@ -321,6 +321,8 @@ std::string SavedAfterParse() {
 // collect.rescue, never to collect, and without changes nothing is written.
 // The signal goes to the session leader: the program itself, or a shell
 // that keeps it (the program's reads find the terminal gone all the same).
+// Where SIGHUP is ignored the closed terminal ends the input, and the work
+// is rescued all the same.
 TEST(Terminal, ClosedTerminalRescuesUnsavedWork) {
   const std::string bin = std::string("'") + CORVANE_BIN + "'";
   const struct {
@@ -330,6 +332,9 @@ TEST(Terminal, ClosedTerminalRescuesUnsavedWork) {
   } leaders[] = {
       {"program", "exec " + bin, {}},
       {"shell", "trap true HUP; " + bin + "; echo $? >status", {"129\n"}},
+      // The end of input, the output lost or not (the terminal may take
+      // it while it closes).
+      {"shell ignoring SIGHUP", "trap '' HUP; " + bin + "; echo $? >status", {"0\n", "1\n"}},
   };
   for (const auto& l : leaders) {
     for (bool changed : {true, false}) {
