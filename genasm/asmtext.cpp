@@ -2,9 +2,11 @@
 // source generator.
 #include "genasm/asmtext.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "avltree/avltree.h"
@@ -64,12 +66,14 @@ void EmitCrossRefs(std::uint16_t addr, const char* open, std::size_t openLength)
   }
 }
 
-// Where collected text goes: into memory for GenerateSource, else the file.
+// G's block of text, which goes to asmfile whenever it fills.
+char gFileOut[kOutSize];
+
+// Hands text straight to asmfile: a piece longer than the whole block.
+// GenerateSource never needs it, since the text in memory grows to hold
+// any piece.
 void Sink(const char* text, std::size_t len) {
-  if (gCapture)
-    gCapture->text.append(text, len);
-  else
-    std::fwrite(text, 1, len, asmfile);
+  if (!gCapture) std::fwrite(text, 1, len, asmfile);
 }
 
 }  // namespace
@@ -77,13 +81,14 @@ void Sink(const char* text, std::size_t len) {
 AddressBits gLabelAt;
 std::int32_t gNextCommentAt = kAddressSpace;
 SourceText* gCapture = nullptr;
-char gOut[kOutSize];
+char* gOut = gFileOut;
+std::size_t gOutSize = kOutSize;
 std::size_t gOutLen = 0;
 
 void Emit(const char* format, ...) {
   std::va_list args;
   va_start(args, format);
-  std::size_t room = sizeof gOut - gOutLen;
+  std::size_t room = gOutSize - gOutLen;
   int n = VFormatText(gOut + gOutLen, room, format, args);
   va_end(args);
   if (n < 0) return;
@@ -91,10 +96,11 @@ void Emit(const char* format, ...) {
     gOutLen += static_cast<std::size_t>(n);
     return;
   }
-  FlushOut();
+  MoreRoom(static_cast<std::size_t>(n) + 1);
+  room = gOutSize - gOutLen;
   va_start(args, format);
-  if (static_cast<std::size_t>(n) < sizeof gOut) {
-    gOutLen = static_cast<std::size_t>(VFormatText(gOut, sizeof gOut, format, args));
+  if (static_cast<std::size_t>(n) < room) {
+    gOutLen += static_cast<std::size_t>(VFormatText(gOut + gOutLen, room, format, args));
   } else {
     std::string big(static_cast<std::size_t>(n) + 1, '\0');
     VFormatText(&big[0], big.size(), format, args);
@@ -104,15 +110,15 @@ void Emit(const char* format, ...) {
 }
 
 void EmitChar(char c) {
-  if (gOutLen == sizeof gOut) FlushOut();
+  if (gOutLen == gOutSize) MoreRoom(1);
   gOut[gOutLen++] = c;
 }
 
 void EmitText(const char* text) {
   std::size_t len = std::strlen(text);
-  if (len > sizeof gOut - gOutLen) {
-    FlushOut();
-    if (len > sizeof gOut) {
+  if (len > gOutSize - gOutLen) {
+    MoreRoom(len);
+    if (len > gOutSize - gOutLen) {
       Sink(text, len);
       return;
     }
@@ -122,12 +128,42 @@ void EmitText(const char* text) {
 }
 
 void FlushOut() {
+  if (gCapture) return;
   if (gOutLen) Sink(gOut, gOutLen);
   gOutLen = 0;
 }
 
-std::uint32_t OutOffset() {
-  return static_cast<std::uint32_t>(gCapture->text.size() + gOutLen);
+void MoreRoom(std::size_t n) {
+  if (!gCapture) {
+    FlushOut();
+    return;
+  }
+  // The text's buffer holds gOutSize bytes and the NUL after them.
+  const std::size_t size = std::max(gOutSize * 2, gOutLen + n + kOutSize);
+  std::unique_ptr<char[]> bigger(new char[size + 1]);
+  std::memcpy(bigger.get(), gOut, gOutLen);
+  gCapture->bytes = std::move(bigger);
+  gOut = gCapture->bytes.get();
+  gOutSize = size;
+}
+
+void BeginCapture(SourceText& out, std::size_t expected) {
+  out.bytes.reset(new char[expected + 1]);
+  out.size = 0;
+  out.marks.clear();
+  gCapture = &out;
+  gOut = out.bytes.get();
+  gOutSize = expected;
+  gOutLen = 0;
+}
+
+void EndCapture() {
+  gCapture->size = gOutLen;
+  gCapture->bytes[gOutLen] = '\0';
+  gCapture = nullptr;
+  gOut = gFileOut;
+  gOutSize = kOutSize;
+  gOutLen = 0;
 }
 
 void DefbLine(std::int32_t first, std::int32_t last, const char* text) {

@@ -107,24 +107,34 @@ constexpr char kEquatesHeading[] = "\r\n; Labels Without a Label Line:\r\n\r\n";
 constexpr char kEquateStart[] = "DEFC ";  // then the name
 constexpr char kEquateValue[] = " = $";  // then four hex digits and kLineEnd
 
-// Writes formatted text into asmfile. Failures are left in the stream's
-// error indicator, which VQpass2 reads before closing.
+// Writes formatted text into asmfile (or, for GenerateSource, into memory).
+// Failures are left in the stream's error indicator, which VQpass2 reads
+// before closing.
 void Emit(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void EmitChar(char c);
 void EmitText(const char* text);  // as Emit("%s", text), without formatting
 // Hands what Emit collected to asmfile; VQpass2 calls it before closing.
+// The text in memory stays where it is.
 void FlushOut();
 
 // The lines written for every instruction and every byte are put together
 // by hand, in place at the end of the output buffer: Room gives space for n
 // more characters there (n at most kMaxPiece), Commit takes what was
 // written up to end.
+//
+// The buffer is gOut, of gOutSize bytes, gOutLen of them written: for G a
+// block of kOutSize bytes that goes to asmfile whenever it fills, for
+// GenerateSource the text in memory itself, which grows. MoreRoom makes
+// room for n more bytes: for G by handing the block to asmfile, which
+// leaves kOutSize, for GenerateSource by growing the text.
 constexpr std::size_t kMaxPiece = 256;
 constexpr std::size_t kOutSize = 1 << 16;
-extern char gOut[kOutSize];
+extern char* gOut;
+extern std::size_t gOutSize;
 extern std::size_t gOutLen;
+void MoreRoom(std::size_t n);
 inline char* Room(std::size_t n) {
-  if (n > kOutSize - gOutLen) FlushOut();
+  if (n > gOutSize - gOutLen) MoreRoom(n);
   return gOut + gOutLen;
 }
 inline void Commit(char* end) { gOutLen = static_cast<std::size_t>(end - gOut); }
@@ -141,8 +151,12 @@ char* Put(char* out, const char (&text)[N]) {
 // While GenerateSource runs: where the text goes instead of asmfile, and
 // the line marks. Null while G writes out.asm, so a mark costs one test.
 extern SourceText* gCapture;
-// Bytes written so far (handed on or still collected).
-std::uint32_t OutOffset();
+// Sends the text into out, with room for expected bytes at first, until
+// EndCapture, which ends out's text there.
+void BeginCapture(SourceText& out, std::size_t expected);
+void EndCapture();
+// Bytes of the text in memory written so far.
+inline std::uint32_t OutOffset() { return static_cast<std::uint32_t>(gOutLen); }
 // Adds the mark of a line at offset; a line has one mark, so a mark where
 // the last one stands replaces it.
 inline void AddMark(std::vector<LineMark>& marks, std::uint32_t offset, std::uint16_t addr, LineKind kind) {

@@ -148,14 +148,19 @@ __attribute__((flatten)) void Z80Asm(std::uint16_t start, std::uint16_t endarea)
   // The lines are put together at out, a cursor in the output buffer that
   // is committed before anything else writes there; the renderer never does.
   SourceText* const capture = gCapture;
-  char* const full = gOut + kOutSize - kMaxPiece;
   char* out = Room(kMaxPiece);
+  // Where the buffer begins and where it is full, read again after each
+  // Room: a buffer that grows moves.
+  char* base = gOut;
+  char* full = gOut + gOutSize - kMaxPiece;
   // 32 bits, so that an area ending at FFFFh ends the listing there.
   std::int32_t pc = start;
   while (pc <= endarea) {
     if (out > full) {
       Commit(out);
       out = Room(kMaxPiece);
+      base = gOut;
+      full = gOut + gOutSize - kMaxPiece;
     }
     const std::uint16_t addr = static_cast<std::uint16_t>(pc);
     // Most instructions are one line with nothing before it: rendered in
@@ -170,10 +175,12 @@ __attribute__((flatten)) void Z80Asm(std::uint16_t start, std::uint16_t endarea)
       Commit(out);
       InstructionLines(pc, endarea, aside, rendered, last);
       out = Room(kMaxPiece);
+      base = gOut;
+      full = gOut + gOutSize - kMaxPiece;
       if (last > endarea) break;
     } else {
       if (capture) {
-        const std::uint32_t offset = static_cast<std::uint32_t>(capture->text.size() + (out - gOut));
+        const std::uint32_t offset = static_cast<std::uint32_t>(out - base);
         AddMark(capture->marks, offset, addr, LineKind::code);
       }
       out = Put(text + rendered.length, kLineEnd);
@@ -204,17 +211,14 @@ void WriteSource() {
 }  // namespace
 
 void GenerateSource(SourceText& out) {
-  out.text.clear();
-  out.marks.clear();
   // More than a listing takes for each byte of code (a program area about
   // 12 bytes of text and one mark, byte rows less), so that the text seldom
   // moves while it grows: room that is never written is never touched.
   const std::size_t code = Codesize > 0 ? static_cast<std::size_t>(Codesize) : 0;
-  out.text.reserve(code * 16 + 4096);
+  BeginCapture(out, code * 16 + 4096);
   out.marks.reserve(code + 64);
-  gCapture = &out;
   WriteSource();
-  gCapture = nullptr;
+  EndCapture();
 }
 
 void VQpass2() {

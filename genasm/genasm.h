@@ -12,8 +12,10 @@
 #ifndef CORVANE_GENASM_GENASM_H
 #define CORVANE_GENASM_GENASM_H
 
+#include <cstddef>
 #include <cstdint>
-#include <string>
+#include <memory>
+#include <string_view>
 #include <vector>
 
 // The G command: writes "out.asm" in the current directory, replacing an
@@ -43,8 +45,15 @@ struct LineMark {
 };
 
 struct SourceText {
-  std::string text;  // exactly the bytes that G writes to out.asm
+  // Exactly the bytes that G writes to out.asm, with a NUL after them for
+  // the C string functions. The generator writes them in place, so that the
+  // text is never copied.
+  std::unique_ptr<char[]> bytes;
+  std::size_t size = 0;
   std::vector<LineMark> marks;
+
+  std::string_view text() const { return {bytes.get(), size}; }
+  const char* c_str() const { return bytes ? bytes.get() : ""; }
 };
 
 // The source as G would write it, into memory, with its line marks.

@@ -375,7 +375,7 @@ bool AnyTextIn(std::string_view text, std::size_t from, std::size_t to) {
 // text.
 Anchors FindAnchors(const SourceText& src) {
   Anchors a;
-  const std::string_view text = src.text;
+  const std::string_view text = src.text();
   const std::vector<LineMark>& marks = src.marks;
   FindDefinitions(text, 0, marks.empty() ? text.size() : marks[0].offset, a);
   for (std::size_t k = 0; k < marks.size(); ++k) {
@@ -412,11 +412,11 @@ static_assert(kMostPerLine >= (sizeof kBlockBreak - 1) + (sizeof "<span id=e0000
 class ListingWriter {
  public:
   ListingWriter(const SourceText& src, const Anchors& anchors, Page& out)
-      : text_(src.text.data()), size_(src.text.size()), marks_(src.marks), anchors_(anchors), out_(out) {
+      : text_(src.c_str()), size_(src.size), marks_(src.marks), anchors_(anchors), out_(out) {
     // Where the characters that need escaping stand, found in one scan of
     // the whole text: they are rare, and the text between them is copied
     // as it is.
-    const char* text = src.text.c_str();
+    const char* text = src.c_str();
     const char* special = CommentsHoldHighBytes() ? kSpecialChars.chars : kMarkupChars;
     for (std::size_t at = std::strcspn(text, special); at < size_; at += 1 + std::strcspn(text + at + 1, special)) {
       if (text[at] != '\0') special_.push_back(at);
@@ -815,7 +815,7 @@ void BuildPage(std::unique_ptr<Page>& page) {
   // listing about three. Room that is never written is never touched.
   const std::int32_t size = Codesize > 0 ? Codesize : 0;
   const std::size_t cells = static_cast<std::size_t>(size / MapBytesPerCell(size) + 1);
-  page.reset(new Page(8192 + cells * 96 + src.text.size() * 3));
+  page.reset(new Page(8192 + cells * 96 + src.size * 3));
   page->Put(kPageHead);
   page->Escaped(Z80codeflnm);
   page->Put(kStyle);

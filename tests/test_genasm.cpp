@@ -102,13 +102,14 @@ TEST(Genasm, ExampleFileByteForByte) {
 // Each line of the example file with the address and kind its marks give
 // it ("-" for lines that belong to no address).
 std::string MarkedLines(const SourceText& src) {
+  const std::string text(src.text());
   std::string out;
   std::size_t mark = 0;
   bool marked = false;
   LineMark current{};
-  for (std::size_t begin = 0; begin < src.text.size();) {
-    std::size_t end = src.text.find("\r\n", begin);
-    if (end == std::string::npos) end = src.text.size();
+  for (std::size_t begin = 0; begin < text.size();) {
+    std::size_t end = text.find("\r\n", begin);
+    if (end == std::string::npos) end = text.size();
     while (mark < src.marks.size() && src.marks[mark].offset <= begin) {
       current = src.marks[mark++];
       marked = true;
@@ -117,7 +118,7 @@ std::string MarkedLines(const SourceText& src) {
     char where[16] = "-";
     if (marked && current.kind != LineKind::other) std::snprintf(where, sizeof where, "%04X", current.addr);
     out += std::string(where) + " " + (marked ? kKinds[static_cast<int>(current.kind)] : "other") + "|" +
-           src.text.substr(begin, end - begin).substr(0, 12) + "\n";
+           text.substr(begin, end - begin).substr(0, 12) + "\n";
     begin = end + 2;
   }
   return out;
@@ -129,7 +130,7 @@ TEST(Genasm, SourceInMemoryIsTheFileWithItsLineMarks) {
   a.Generate();
   SourceText src;
   GenerateSource(src);
-  EXPECT_EQ(src.text, ReadFile(a.file("out.asm")));
+  EXPECT_EQ(src.text(), ReadFile(a.file("out.asm")));
   const std::string body = MarkedLines(src);
   EXPECT_EQ(body.substr(body.find("- other|ORG")),
             "- other|ORG $C000\n"
@@ -158,7 +159,21 @@ TEST(Genasm, SourceInMemoryIsTheFileWithItsLineMarks) {
             "- other|DEFC L_C004 \n");
   // G itself records nothing.
   a.Generate();
-  EXPECT_EQ(ReadFile(a.file("out.asm")), src.text);
+  EXPECT_EQ(ReadFile(a.file("out.asm")), src.text());
+}
+
+TEST(Genasm, SourceInMemoryGrowsPastTheRoomItStartsWith) {
+  // Comments much longer than the code: a text many times the room the
+  // code's size asks for, with one piece longer than G's whole block.
+  Analysis a(0xC000, Bytes(16, 0x00));
+  SetComment(0xC000, std::string(100000, 'a'));
+  for (std::uint16_t addr = 0xC001; addr < 0xC010; ++addr) SetComment(addr, std::string(5000, 'b'));
+  a.Generate();
+  SourceText src;
+  GenerateSource(src);
+  EXPECT_EQ(src.text(), ReadFile(a.file("out.asm")));
+  EXPECT_GT(src.size, 170000u);
+  EXPECT_EQ(src.c_str()[src.size], '\0');
 }
 
 TEST(Genasm, SecondGenerationIsIdentical) {
