@@ -71,6 +71,19 @@ class PtySession {
   // Everything until the other side closes the terminal.
   std::string ReadToEnd(int timeoutMs = 10000) { return reader_.ReadToEnd(master_, timeoutMs); }
 
+  // Waits until a job of the session leader has the terminal and keeps it
+  // raw: the program reads its keys again. False when that never comes.
+  bool WaitUntilAJobReadsKeys(int timeoutMs = 10000) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    do {
+      struct termios t;
+      const pid_t owner = tcgetpgrp(master_);
+      if (owner > 0 && owner != pid_ && tcgetattr(master_, &t) == 0 && !(t.c_lflag & ICANON)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+  }
+
   void Type(const std::string& keys) {
     ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
   }
@@ -202,9 +215,9 @@ TEST(Terminal, StopAndContinueTwice) {
       std::string settings = s.Expect("ready> ");
       EXPECT_TRUE(TerminalIsCooked(settings)) << settings;
       s.Type("fg\r");
-      // Time for the shell to hand the terminal back and for the program
-      // to make it raw again; a key typed earlier would be echoed.
-      std::this_thread::sleep_for(std::chrono::milliseconds(400));
+      // A key typed before the shell hands the terminal back and the
+      // program makes it raw again would be echoed.
+      ASSERT_TRUE(s.WaitUntilAJobReadsKeys());
       s.Type("v");
       std::string shown = s.Expect(kMenuEnd);
       EXPECT_NE(shown.find(kVoidListing), std::string::npos) << shown;
