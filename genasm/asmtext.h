@@ -159,15 +159,17 @@ void EndCapture();
 inline std::uint32_t OutOffset() { return static_cast<std::uint32_t>(gOutLen); }
 // Adds the mark of a line at offset; a line has one mark, so a mark where
 // the last one stands replaces it.
-inline void AddMark(std::vector<LineMark>& marks, std::uint32_t offset, std::uint16_t addr, LineKind kind) {
+inline void AddMark(std::vector<LineMark>& marks, std::uint32_t offset, std::uint16_t addr, LineKind kind,
+                    bool named = true) {
   if (!marks.empty() && marks.back().offset == offset)
-    marks.back() = {offset, addr, kind};
+    marks.back() = {offset, addr, kind, named};
   else
-    marks.push_back({offset, addr, kind});
+    marks.push_back({offset, addr, kind, named});
 }
-// Notes that the line about to be written belongs to addr and is of kind.
-inline void MarkLine(std::uint16_t addr, LineKind kind) {
-  if (gCapture) AddMark(gCapture->marks, OutOffset(), addr, kind);
+// Notes that the line about to be written belongs to addr and is of kind
+// (and, for an instruction, whether it names a label).
+inline void MarkLine(std::uint16_t addr, LineKind kind, bool named = true) {
+  if (gCapture) AddMark(gCapture->marks, OutOffset(), addr, kind, named);
 }
 
 // A DEFB line of the bytes first..last, with text as its comment when given.

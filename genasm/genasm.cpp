@@ -133,7 +133,7 @@ void InstructionLines(std::int32_t pc, std::uint16_t endarea, const char* text,
     MarkLine(addr, LineKind::bytes);
     DefbLine(pc, last, text);
   } else {
-    MarkLine(addr, LineKind::code);
+    MarkLine(addr, LineKind::code, rendered.label >= 0);
     char* out = Put(Room(kMaxPiece), kInstructionIndent);
     Commit(Put(Put(out, text, static_cast<std::size_t>(rendered.length)), kLineEnd));
     if (rendered.label >= 0) NoteUsed(static_cast<std::uint16_t>(rendered.label));
@@ -181,7 +181,7 @@ __attribute__((flatten)) void Z80Asm(std::uint16_t start, std::uint16_t endarea)
     } else {
       if (capture) {
         const std::uint32_t offset = static_cast<std::uint32_t>(out - base);
-        AddMark(capture->marks, offset, addr, LineKind::code);
+        AddMark(capture->marks, offset, addr, LineKind::code, rendered.label >= 0);
       }
       out = Put(text + rendered.length, kLineEnd);
       if (rendered.label >= 0) NoteUsed(static_cast<std::uint16_t>(rendered.label));

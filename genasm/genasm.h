@@ -42,6 +42,9 @@ struct LineMark {
   std::uint32_t offset;
   std::uint16_t addr;
   LineKind kind;
+  // False for an instruction whose operands name no label (most of them):
+  // its line holds no label name.
+  bool named = true;
 };
 
 struct SourceText {

@@ -434,6 +434,10 @@ class ListingWriter {
     const LineMark* const marksEnd = mark + marks_.size();
     std::uint16_t addr = 0;
     LineKind kind = LineKind::other;
+    bool named = true;
+    // Without names of the user's, only a generated name links, and only
+    // the lines marked as naming a label can hold one.
+    const bool generatedOnly = gGivenNames.empty();
     out_.Put("<pre>\r\n");
     int blockLines = 0;
     const char* const text = text_;
@@ -444,6 +448,7 @@ class ListingWriter {
       for (; mark != marksEnd && mark->offset <= begin; ++mark) {
         addr = mark->addr;
         kind = mark->kind;
+        named = mark->named;
       }
       if (kind != LineKind::other) {
         while (next && addr >= next->start) {
@@ -470,11 +475,11 @@ class ListingWriter {
         *out++ = '>';
         close = true;
       }
-      std::uint16_t named = 0;
+      std::uint16_t equated = 0;
       switch (kind) {
         case LineKind::code:
         case LineKind::words:
-          out = Linked(out, begin, end);
+          out = named || !generatedOnly ? Linked(out, begin, end) : Escaped(out, begin, end);
           break;
         case LineKind::label:
           out = Label(out, begin, end);
@@ -482,8 +487,8 @@ class ListingWriter {
         case LineKind::other:
           if (StartsWith(text, begin, end, "XREF ")) {
             out = Declarations(out, begin, end, givenX);
-          } else if (StartsWith(text, begin, end, "DEFC ") && NameAt(text, begin + 5, end, named)) {
-            out = PutHex4(Put(out, "<span id=e"), named);
+          } else if (StartsWith(text, begin, end, "DEFC ") && NameAt(text, begin + 5, end, equated)) {
+            out = PutHex4(Put(out, "<span id=e"), equated);
             *out++ = '>';
             out = Linked(out, begin, end);
             close = true;

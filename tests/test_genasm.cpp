@@ -100,7 +100,8 @@ TEST(Genasm, ExampleFileByteForByte) {
 }
 
 // Each line of the example file with the address and kind its marks give
-// it ("-" for lines that belong to no address).
+// it ("-" for lines that belong to no address; "*" after the kind for
+// lines marked as holding no label name).
 std::string MarkedLines(const SourceText& src) {
   const std::string text(src.text());
   std::string out;
@@ -117,7 +118,8 @@ std::string MarkedLines(const SourceText& src) {
     static const char* const kKinds[] = {"other", "heading", "label", "code", "bytes", "words", "text", "comment"};
     char where[16] = "-";
     if (marked && current.kind != LineKind::other) std::snprintf(where, sizeof where, "%04X", current.addr);
-    out += std::string(where) + " " + (marked ? kKinds[static_cast<int>(current.kind)] : "other") + "|" +
+    out += std::string(where) + " " + (marked ? kKinds[static_cast<int>(current.kind)] : "other") +
+           (marked && !current.named ? "*" : "") + "|" +
            text.substr(begin, end - begin).substr(0, 12) + "\n";
     begin = end + 2;
   }
@@ -139,10 +141,10 @@ TEST(Genasm, SourceInMemoryIsTheFileWithItsLineMarks) {
             "- other|\tINCLUDE \"#f\n"
             "- other|\n"
             "C000 label|.L_C000 ; ju\n"
-            "C000 code|\t\t\t\tLD     A\n"
+            "C000 code*|\t\t\t\tLD     A\n"
             "C002 code|\t\t\t\tJR     L\n"
-            "C004 code|\t\t\t\tRET\n"
-            "C004 code|\n"
+            "C004 code*|\t\t\t\tRET\n"
+            "C004 code*|\n"
             "C005 heading|; C005h\n"
             "C005 bytes|\t\t\t\tDEFB $00\n"
             "C005 bytes|\n"
