@@ -239,6 +239,26 @@ char* EscapeInto(char* out, const char* text, std::size_t len) {
 
 // --- The page ----------------------------------------------------------------------
 
+// Two upper-case hex digits for every value of a byte: the ids and links
+// of nearly every line hold an address.
+struct HexPairs {
+  char pair[256][2] = {};
+  constexpr HexPairs() {
+    for (int v = 0; v < 256; ++v) {
+      pair[v][0] = kHexDigits[v >> 4];
+      pair[v][1] = kHexDigits[v & 15];
+    }
+  }
+};
+constexpr HexPairs kHexPairs;
+
+// Four upper-case hex digits of addr at out; returns the end.
+inline char* PutAddress(char* out, std::uint16_t addr) {
+  std::memcpy(out, kHexPairs.pair[addr >> 8], 2);
+  std::memcpy(out + 2, kHexPairs.pair[addr & 255], 2);
+  return out + 4;
+}
+
 // Copies a text of known length to out; returns the end.
 inline char* Put(char* out, const char* text, std::size_t len) {
   std::memcpy(out, text, len);
@@ -284,9 +304,9 @@ class Page {
 
 void PutRange(Page& page, std::uint16_t first, std::uint16_t last) {
   char* out = page.Reserve(16);
-  out = PutHex4(out, first);
+  out = PutAddress(out, first);
   out = Put(out, "h-");
-  out = PutHex4(out, last);
+  out = PutAddress(out, last);
   *out++ = 'h';
   page.Commit(out);
 }
@@ -471,7 +491,7 @@ class ListingWriter {
       bool close = false;
       if (kind != LineKind::other && end > begin && !given.test(addr)) {
         given.set(addr);
-        out = PutHex4(Put(out, "<span id="), addr);
+        out = PutAddress(Put(out, "<span id="), addr);
         *out++ = '>';
         close = true;
       }
@@ -488,7 +508,7 @@ class ListingWriter {
           if (StartsWith(text, begin, end, "XREF ")) {
             out = Declarations(out, begin, end, givenX);
           } else if (StartsWith(text, begin, end, "DEFC ") && NameAt(text, begin + 5, end, equated)) {
-            out = PutHex4(Put(out, "<span id=e"), equated);
+            out = PutAddress(Put(out, "<span id=e"), equated);
             *out++ = '>';
             out = Linked(out, begin, end);
             close = true;
@@ -535,9 +555,9 @@ class ListingWriter {
     out = Put(out, "</pre>\r\n<h2 class=");
     *out++ = kKindClass[kind];
     *out++ = '>';
-    out = PutHex4(out, a.start);
+    out = PutAddress(out, a.start);
     out = Put(out, "h-");
-    out = PutHex4(out, a.end);
+    out = PutAddress(out, a.end);
     out = Put(out, "h [");
     out = Put(out, gAreaTypes[kind], typeLength);
     out_.Commit(Put(out, "]</h2>\r\n<pre>\r\n"));
@@ -556,7 +576,7 @@ class ListingWriter {
     } else {
       return out;
     }
-    out = PutHex4(out, addr);
+    out = PutAddress(out, addr);
     *out++ = '>';
     return out;
   }
@@ -648,7 +668,7 @@ class ListingWriter {
       if (!givenX.test(addr)) {
         givenX.set(addr);
         out = Escaped(out, done, i);
-        out = PutHex4(Put(out, kDeclOpen), addr);
+        out = PutAddress(Put(out, kDeclOpen), addr);
         *out++ = '>';
         out = Put(out, text_ + i, n);
         out = Put(out, kSpanClose);
@@ -741,14 +761,14 @@ void WriteMap(Page& page, const Anchors& anchors) {
     char* c = page.Reserve(mostPerCell);
     std::uint16_t line = 0;
     c = Put(c, "<a");
-    if (finder.At(Low16(first), line)) c = PutHex4(Put(c, " href=#"), line);
+    if (finder.At(Low16(first), line)) c = PutAddress(Put(c, " href=#"), line);
     c = Put(c, " class=");
     *c++ = kKindClass[winner];
-    c = PutHex4(Put(c, " title=\""), Low16(first));
+    c = PutAddress(Put(c, " title=\""), Low16(first));
     *c++ = 'h';
     if (last != first) {
       *c++ = '-';
-      c = PutHex4(c, Low16(last));
+      c = PutAddress(c, Low16(last));
       *c++ = 'h';
     }
     *c++ = ' ';
