@@ -398,14 +398,13 @@ Anchors FindAnchors(const SourceText& src) {
   const std::string_view text = src.text();
   const std::vector<LineMark>& marks = src.marks;
   FindDefinitions(text, 0, marks.empty() ? text.size() : marks[0].offset, a);
-  for (std::size_t k = 0; k < marks.size(); ++k) {
-    const LineMark& m = marks[k];
-    const std::size_t to = k + 1 < marks.size() ? marks[k + 1].offset : text.size();
-    if (to == m.offset) continue;  // a later mark holds
-    if (m.kind == LineKind::other)
-      FindDefinitions(text, m.offset, to, a);
-    else if (!a.line.test(m.addr) && AnyTextIn(text, m.offset, to))
-      a.line.set(m.addr);
+  for (const LineMark *m = marks.data(), *end = m + marks.size(); m != end; ++m) {
+    const std::size_t to = m + 1 != end ? m[1].offset : text.size();
+    if (to <= m->offset) continue;  // a later mark holds
+    if (m->kind == LineKind::other)
+      FindDefinitions(text, m->offset, to, a);
+    else if ((m->offset < text.size() && text[m->offset] != '\r') || AnyTextIn(text, m->offset, to))
+      a.line.set(m->addr);
   }
   return a;
 }
@@ -452,9 +451,10 @@ class ListingWriter {
     AddressBits givenX;
     const LineMark* mark = marks_.data();
     const LineMark* const marksEnd = mark + marks_.size();
-    std::uint16_t addr = 0;
-    LineKind kind = LineKind::other;
-    bool named = true;
+    // The mark of the line: the lines before the first mark are of no
+    // address.
+    static constexpr LineMark kNoMark{0, 0, LineKind::other, true};
+    const LineMark* current = &kNoMark;
     // Without names of the user's, only a generated name links, and only
     // the lines marked as naming a label can hold one.
     const bool generatedOnly = gGivenNames.empty();
@@ -465,11 +465,9 @@ class ListingWriter {
     for (std::size_t begin = 0; begin < size;) {
       const void* cr = std::memchr(text + begin, '\r', size - begin);
       const std::size_t end = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - text) : size;
-      for (; mark != marksEnd && mark->offset <= begin; ++mark) {
-        addr = mark->addr;
-        kind = mark->kind;
-        named = mark->named;
-      }
+      while (mark != marksEnd && mark->offset <= begin) current = mark++;
+      const std::uint16_t addr = current->addr;
+      const LineKind kind = current->kind;
       if (kind != LineKind::other) {
         while (next && addr >= next->start) {
           Heading(*next);
@@ -499,7 +497,7 @@ class ListingWriter {
       switch (kind) {
         case LineKind::code:
         case LineKind::words:
-          out = named || !generatedOnly ? Linked(out, begin, end) : Escaped(out, begin, end);
+          out = current->named || !generatedOnly ? Linked(out, begin, end) : Escaped(out, begin, end);
           break;
         case LineKind::label:
           out = Label(out, begin, end);
