@@ -690,6 +690,21 @@ class ListingWriter {
 
 int Kind(atype t) { return t <= mth ? static_cast<int>(t) : static_cast<int>(vacuum); }
 
+// The class and the opening of the title of a cell of each kind:
+// ' class=k title="'.
+struct CellClass {
+  char text[kKinds][16] = {};
+  constexpr CellClass() {
+    constexpr char kOpen[] = " class=k title=\"";
+    static_assert(sizeof kOpen - 1 == sizeof text[0], "the opening fills its row");
+    for (int k = 0; k < kKinds; ++k) {
+      for (std::size_t i = 0; i < sizeof text[k]; ++i) text[k][i] = kOpen[i];
+      text[k][7] = kKindClass[k];
+    }
+  }
+};
+constexpr CellClass kCellClass;
+
 void PutPercent(Page& page, double share) {
   char text[32];
   std::snprintf(text, sizeof text, "%.2f%%", share);
@@ -739,30 +754,34 @@ void WriteMap(Page& page, const Anchors& anchors) {
   int mixedCells = 0;
   for (std::int32_t first = Org; first < Org + size; first += perCell) {
     const std::int32_t last = std::min<std::int32_t>(first + perCell, Org + size) - 1;
-    int count[kKinds] = {};
     int winner = -1;
     bool mixed = false;
     // The areas cover the code without gaps, in order; a cell may span
-    // several of them. Ties go to the kind met first.
+    // several of them, though most lie inside one. Ties go to the kind met
+    // first.
     while (a && a->end < first) a = a->nextarea;
-    for (const area* p = a; p && p->start <= last; p = p->nextarea) {
-      const std::int32_t from = std::max<std::int32_t>(first, p->start);
-      const std::int32_t to = std::min<std::int32_t>(last, p->end);
-      const int k = Kind(p->areatype);
-      count[k] += to - from + 1;
-      if (winner < 0) winner = k;
-      else if (k != winner) mixed = true;
-      if (count[k] > count[winner]) winner = k;
+    if (a && a->start <= first && a->end >= last) {
+      winner = Kind(a->areatype);
+    } else {
+      int count[kKinds] = {};
+      for (const area* p = a; p && p->start <= last; p = p->nextarea) {
+        const std::int32_t from = std::max<std::int32_t>(first, p->start);
+        const std::int32_t to = std::min<std::int32_t>(last, p->end);
+        const int k = Kind(p->areatype);
+        count[k] += to - from + 1;
+        if (winner < 0) winner = k;
+        else if (k != winner) mixed = true;
+        if (count[k] > count[winner]) winner = k;
+      }
+      if (winner < 0) winner = vacuum;
+      if (mixed) ++mixedCells;
     }
-    if (winner < 0) winner = vacuum;
-    if (mixed) ++mixedCells;
     char* c = page.Reserve(mostPerCell);
     std::uint16_t line = 0;
     c = Put(c, "<a");
     if (finder.At(Low16(first), line)) c = PutAddress(Put(c, " href=#"), line);
-    c = Put(c, " class=");
-    *c++ = kKindClass[winner];
-    c = PutAddress(Put(c, " title=\""), Low16(first));
+    c = Put(c, kCellClass.text[winner], sizeof kCellClass.text[winner]);
+    c = PutAddress(c, Low16(first));
     *c++ = 'h';
     if (last != first) {
       *c++ = '-';
