@@ -269,16 +269,17 @@ char* Put(char* out, const char (&literal)[N]) {
   return Put(out, literal, N - 1);
 }
 
-// The page as it grows: a buffer that is written through a cursor and
-// never filled before it is written. A writer asks for room for the most
-// that its piece can take (Reserve), writes the piece at the cursor it is
-// given, and hands the end back (Commit); the buffer grows, rarely, only
-// in Reserve.
+// The page as it is written: a block that is filled through a cursor and
+// goes to the page's file whenever it is full, so that a long page never
+// stands in memory whole (without a file, the block grows to hold the
+// page). A writer asks for room for the most that its piece can take
+// (Reserve), writes the piece at the cursor it is given, and hands the end
+// back (Commit); the block is passed on or grows only in Reserve.
 class Page {
  public:
-  explicit Page(std::size_t expected) : buf_(new char[expected]), size_(expected) {}
+  explicit Page(std::FILE* file) : file_(file), buf_(new char[kBlock]), size_(kBlock) {}
   char* Reserve(std::size_t n) {
-    if (n > size_ - len_) Grow(n);
+    if (n > size_ - len_) MakeRoom(n);
     return buf_.get() + len_;
   }
   void Commit(const char* end) { len_ = static_cast<std::size_t>(end - buf_.get()); }
@@ -286,17 +287,27 @@ class Page {
   void Escaped(std::string_view text) {
     Commit(EscapeInto(Reserve(text.size() * kLongestEscape), text.data(), text.size()));
   }
-  const char* data() const { return buf_.get(); }
-  std::size_t size() const { return len_; }
+  // Hands what the block holds to the file. Failures are left in the
+  // stream's error indicator.
+  void Flush() {
+    if (file_ && len_) std::fwrite(buf_.get(), 1, len_, file_);
+    if (file_) len_ = 0;
+  }
+  // The page, when it has no file.
+  std::string_view text() const { return {buf_.get(), len_}; }
 
  private:
-  __attribute__((noinline)) void Grow(std::size_t n) {
+  static constexpr std::size_t kBlock = 1 << 16;
+  __attribute__((noinline)) void MakeRoom(std::size_t n) {
+    Flush();
+    if (n <= size_ - len_) return;
     const std::size_t grown = std::max(size_ * 2, len_ + n);
     std::unique_ptr<char[]> bigger(new char[grown]);
     std::memcpy(bigger.get(), buf_.get(), len_);
     buf_ = std::move(bigger);
     size_ = grown;
   }
+  std::FILE* const file_;
   std::unique_ptr<char[]> buf_;
   std::size_t size_;
   std::size_t len_ = 0;
@@ -846,54 +857,52 @@ void AppendEscaped(std::string& out, std::string_view text) {
 namespace {
 
 // The page of the current analysis, built in page.
-void BuildPage(std::unique_ptr<Page>& page) {
+void BuildPage(Page& page) {
   SourceText src;
   GenerateSource(src);
   gGivenNames.clear();
   for (const auto& given : gNames) gGivenNames.emplace(given.second, given.first);
   const Anchors anchors = FindAnchors(src);
 
-  // More than the page takes: the map's cells, and for each byte of the
-  // listing about three. Room that is never written is never touched.
-  const std::int32_t size = Codesize > 0 ? Codesize : 0;
-  const std::size_t cells = static_cast<std::size_t>(size / MapBytesPerCell(size) + 1);
-  page.reset(new Page(8192 + cells * 96 + src.size * 3));
-  page->Put(kPageHead);
-  page->Escaped(Z80codeflnm);
-  page->Put(kStyle);
-  page->Put("<section id=summary>\r\n<h1>");
-  page->Escaped(Z80codeflnm);
-  page->Put("</h1>\r\n<p>");
+  page.Put(kPageHead);
+  page.Escaped(Z80codeflnm);
+  page.Put(kStyle);
+  page.Put("<section id=summary>\r\n<h1>");
+  page.Escaped(Z80codeflnm);
+  page.Put("</h1>\r\n<p>");
   if (Codesize > 0) {
-    PutRange(*page, static_cast<std::uint16_t>(Org), static_cast<std::uint16_t>(gEndOfCode));
-    page->Put(", " + std::to_string(Codesize) + " bytes.</p>\r\n");
+    PutRange(page, static_cast<std::uint16_t>(Org), static_cast<std::uint16_t>(gEndOfCode));
+    page.Put(", " + std::to_string(Codesize) + " bytes.</p>\r\n");
   } else {
-    page->Put("No code.</p>\r\n");
+    page.Put("No code.</p>\r\n");
   }
-  WriteMap(*page, anchors);
-  page->Put("</section>\r\n");
-  ListingWriter(src, anchors, *page).Write();
-  page->Put(kPageEnd);
+  WriteMap(page, anchors);
+  page.Put("</section>\r\n");
+  ListingWriter(src, anchors, page).Write();
+  page.Put(kPageEnd);
+  page.Flush();
   gGivenNames.clear();
 }
 
 }  // namespace
 
 std::string ReportHtml() {
-  std::unique_ptr<Page> page;
+  Page page(nullptr);
   BuildPage(page);
-  return std::string(page->data(), page->size());
+  return std::string(page.text());
 }
 
 void GenHtmlReport() {
-  std::unique_ptr<Page> page;
-  BuildPage(page);
   // Written beside out.html and renamed over it once complete; H can write
   // it again, so it is not synced.
   SafeFile out(kReportName, SafeFile::Durability::regenerable);
   bool written = out.Open();
   if (written) {
-    std::fwrite(page->data(), 1, page->size(), out.Stream());
+    // The page comes in large blocks already: the stream passes them on
+    // as they come, without copying them through a buffer of its own.
+    std::setvbuf(out.Stream(), nullptr, _IONBF, 0);
+    Page page(out.Stream());
+    BuildPage(page);
     written = out.Commit();
   }
   std::fputs(written ? kMsgWritten : kMsgCannotWrite, stdout);
