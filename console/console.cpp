@@ -136,6 +136,11 @@ bool WaitInput(int timeoutMs) {
     int r = pselect(gFd + 1, &readable, nullptr, nullptr, timeoutMs < 0 ? nullptr : &wait, &old);
     int err = errno;
     sigprocmask(SIG_SETMASK, &old, nullptr);
+    // A signal that came with the input is seen to first: the input may be
+    // gone (Ctrl-C and Ctrl-Z drop what was typed, and the wait may still
+    // have found it there), and then the read would wait for the next key
+    // with the signal already handled.
+    if (gEndSignal || gStopRequested) continue;
     if (r > 0) return true;
     if (r == 0) return false;
     if (err != EINTR) return true;
