@@ -1,9 +1,12 @@
 // The small shared vocabulary of every module: the flag type, the 16-bit
-// truncation of addresses, the out-of-memory line and the hex-digit helpers.
+// truncation of addresses, the out-of-memory line, the hex-digit helpers and
+// the copy of a text through a cursor.
 #ifndef CORVANE_BASE_BASE_H
 #define CORVANE_BASE_BASE_H
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // The two-valued flag type used by every flag of the system.
 enum truefalse : std::int16_t { false_ = 0, true_ = 1 };
@@ -17,16 +20,38 @@ constexpr char kNoRoom[] = "No room\n";
 // Upper-case hexadecimal digits, indexed by a nibble.
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
+// The two upper-case hex digits of every byte value.
+struct HexPairTable {
+  char pair[256][2] = {};
+  constexpr HexPairTable() {
+    for (int v = 0; v < 256; ++v) {
+      pair[v][0] = kHexDigits[v >> 4];
+      pair[v][1] = kHexDigits[v & 15];
+    }
+  }
+};
+inline constexpr HexPairTable kHexPairs;
+
 // Two and four upper-case hex digits of v at out, no terminator; each
 // returns the end.
 inline char* PutHex2(char* out, unsigned v) {
-  out[0] = kHexDigits[v >> 4 & 0xF];
-  out[1] = kHexDigits[v & 0xF];
+  std::memcpy(out, kHexPairs.pair[v & 0xFF], 2);
   return out + 2;
 }
 inline char* PutHex4(char* out, unsigned v) {
-  PutHex2(out, v >> 8 & 0xFF);
-  return PutHex2(out + 2, v & 0xFF);
+  std::memcpy(out, kHexPairs.pair[v >> 8 & 0xFF], 2);
+  std::memcpy(out + 2, kHexPairs.pair[v & 0xFF], 2);
+  return out + 4;
+}
+
+// Copies a text of known length to out, no terminator; returns the end.
+inline char* Put(char* out, const char* text, std::size_t length) {
+  std::memcpy(out, text, length);
+  return out + length;
+}
+template <std::size_t N>
+char* Put(char* out, const char (&literal)[N]) {
+  return Put(out, literal, N - 1);
 }
 
 // The value of one hexadecimal digit (either case), or -1.

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/base.h"
 #include "genasm/genasm.h"
 #include "refs/refs.h"
 
@@ -138,15 +139,6 @@ inline char* Room(std::size_t n) {
   return gOut + gOutLen;
 }
 inline void Commit(char* end) { gOutLen = static_cast<std::size_t>(end - gOut); }
-// Copies a text of known length; returns the end.
-inline char* Put(char* out, const char* text, std::size_t length) {
-  std::memcpy(out, text, length);
-  return out + length;
-}
-template <std::size_t N>
-char* Put(char* out, const char (&text)[N]) {
-  return Put(out, text, N - 1);
-}
 
 // While GenerateSource runs: where the text goes instead of asmfile, and
 // the line marks. Null while G writes out.asm, so a mark costs one test.

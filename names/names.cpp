@@ -62,12 +62,6 @@ bool LooksGenerated(const std::string& name) {
   return true;
 }
 
-// The two hex digits of every byte: a generated name is two copies.
-constexpr std::array<std::array<char, 2>, 256> kHexPairs = [] {
-  std::array<std::array<char, 2>, 256> pairs{};
-  for (int b = 0; b < 256; ++b) pairs[b] = {kHexDigits[b >> 4], kHexDigits[b & 15]};
-  return pairs;
-}();
 
 std::string Hex4(std::uint16_t addr) {
   char text[5] = {kHexDigits[addr >> 12], kHexDigits[(addr >> 8) & 15], kHexDigits[(addr >> 4) & 15],
@@ -156,8 +150,7 @@ int LabelName(std::uint16_t addr, char* buf) {
   }
   buf[0] = 'L';
   buf[1] = '_';
-  std::memcpy(buf + 2, kHexPairs[addr >> 8].data(), 2);
-  std::memcpy(buf + 4, kHexPairs[addr & 0xFF].data(), 2);
+  PutHex4(buf + 2, addr);
   buf[6] = '\0';
   return 6;
 }

@@ -239,35 +239,9 @@ char* EscapeInto(char* out, const char* text, std::size_t len) {
 
 // --- The page ----------------------------------------------------------------------
 
-// Two upper-case hex digits for every value of a byte: the ids and links
-// of nearly every line hold an address.
-struct HexPairs {
-  char pair[256][2] = {};
-  constexpr HexPairs() {
-    for (int v = 0; v < 256; ++v) {
-      pair[v][0] = kHexDigits[v >> 4];
-      pair[v][1] = kHexDigits[v & 15];
-    }
-  }
-};
-constexpr HexPairs kHexPairs;
-
-// Four upper-case hex digits of addr at out; returns the end.
-inline char* PutAddress(char* out, std::uint16_t addr) {
-  std::memcpy(out, kHexPairs.pair[addr >> 8], 2);
-  std::memcpy(out + 2, kHexPairs.pair[addr & 255], 2);
-  return out + 4;
-}
-
-// Copies a text of known length to out; returns the end.
-inline char* Put(char* out, const char* text, std::size_t len) {
-  std::memcpy(out, text, len);
-  return out + len;
-}
-template <std::size_t N>
-char* Put(char* out, const char (&literal)[N]) {
-  return Put(out, literal, N - 1);
-}
+// Four upper-case hex digits of addr at out (the ids and links of nearly
+// every line hold an address); returns the end.
+inline char* PutAddress(char* out, std::uint16_t addr) { return PutHex4(out, addr); }
 
 // The page as it is written: a block that is filled through a cursor and
 // goes to the page's file whenever it is full, so that a long page never
