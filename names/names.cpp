@@ -94,24 +94,19 @@ std::string NameRefusal(const std::string& name, std::uint16_t addr) {
 
 namespace {
 
-// What undoes a change of addr's name or comment: the state before it.
-void RecordName(std::uint16_t addr) {
+// What undoes a change of addr's entry in one of the two stores: the state
+// before it, put back by that store's own setter or remover.
+template <void (*set)(std::uint16_t, const std::string&), void (*remove)(std::uint16_t)>
+void RecordEntry(const AddressSlots& slots, std::uint16_t addr) {
   if (!Recording()) return;
-  const std::string* before = gNameAt.get(addr);
-  if (before)
-    RecordUndo([addr, name = *before] { SetName(addr, name); });
+  if (const std::string* before = slots.get(addr))
+    RecordUndo([addr, text = *before] { set(addr, text); });
   else
-    RecordUndo([addr] { RemoveName(addr); });
+    RecordUndo([addr] { remove(addr); });
 }
 
-void RecordComment(std::uint16_t addr) {
-  if (!Recording()) return;
-  const std::string* before = gCommentAt.get(addr);
-  if (before)
-    RecordUndo([addr, text = *before] { SetComment(addr, text); });
-  else
-    RecordUndo([addr] { RemoveComment(addr); });
-}
+void RecordName(std::uint16_t addr) { RecordEntry<SetName, RemoveName>(gNameAt, addr); }
+void RecordComment(std::uint16_t addr) { RecordEntry<SetComment, RemoveComment>(gCommentAt, addr); }
 
 void EraseName(std::uint16_t addr) {
   auto it = gNames.find(addr);
