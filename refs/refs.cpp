@@ -25,9 +25,15 @@ int CompareAddresses(std::uint16_t first, std::uint16_t second) {
 // history records, the record added and a referenced flag set are recorded:
 // undone, the record is taken out again by its address, the flag cleared.
 // The actions hold only the tree and the address (keycomp is a template
-// argument), which an action keeps in place without an allocation.
-template <typename Record, avlcompare keycomp>
-void StoreRef(avlnode** tree, Record* record, avlcompare comp) {
+// argument), which an action keeps in place without an allocation. A record
+// that finds no room is reported as such and the reference is lost.
+template <typename Record, Record* (*init)(std::uint16_t), avlcompare keycomp>
+void StoreRef(avlnode** tree, std::uint16_t label, avlcompare comp) {
+  Record* record = init(label);
+  if (!record) {
+    std::fputs(kNoRoom, stdout);
+    return;
+  }
   if (SearchArea(gExtern, record->addr) != notfound) record->local = false_;
   const std::uint16_t addr = record->addr;
   Record* held = static_cast<Record*>(insertunique(tree, record, comp));
@@ -90,21 +96,11 @@ int CmpDataRef(const void* a, const void* b) {
 }
 
 void StoreAddrRef(std::uint16_t label) {
-  Label* record = InitLabelRef(label);
-  if (!record) {
-    std::fputs(kNoRoom, stdout);
-    return;
-  }
-  StoreRef<Label, CmpAddrRef2>(&gLabelRef, record, CmpAddrRef);
+  StoreRef<Label, InitLabelRef, CmpAddrRef2>(&gLabelRef, label, CmpAddrRef);
 }
 
 void StoreDataRef(std::uint16_t label) {
-  Data* record = InitDataRef(label);
-  if (!record) {
-    std::fputs(kNoRoom, stdout);
-    return;
-  }
-  StoreRef<Data, CmpDataRef2>(&gDataRef, record, CmpDataRef);
+  StoreRef<Data, InitDataRef, CmpDataRef2>(&gDataRef, label, CmpDataRef);
 }
 
 truefalse LocalLabel(std::uint16_t pc) {
