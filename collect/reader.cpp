@@ -235,13 +235,9 @@ bool OpenCollectAndCode(char (&name)[kCodeFileNameSize], const char* opened) {
 }
 
 // A reference is local when its address lies in the code.
+template <typename Record>
 void SetLocal(void* itemptr) {
-  Label* item = static_cast<Label*>(itemptr);
-  item->local = item->addr >= Org && item->addr <= gEndOfCode ? true_ : false_;
-}
-
-void SetLocalData(void* itemptr) {
-  Data* item = static_cast<Data*>(itemptr);
+  Record* item = static_cast<Record*>(itemptr);
   item->local = item->addr >= Org && item->addr <= gEndOfCode ? true_ : false_;
 }
 
@@ -308,8 +304,8 @@ void FitAreasToCode() {
   gExtern = nullptr;
   if (Org > 0) InsertArea(&gExtern, 0, Org - 1, vacuum);
   if (gEndOfCode < 0xFFFF) InsertArea(&gExtern, gEndOfCode + 1, 0xFFFF, vacuum);
-  if (gLabelRef) inorder(gLabelRef, SetLocal);
-  if (gDataRef) inorder(gDataRef, SetLocalData);
+  if (gLabelRef) inorder(gLabelRef, SetLocal<Label>);
+  if (gDataRef) inorder(gDataRef, SetLocal<Data>);
 }
 
 // The origin is not saved: it is the start of the first local area. Without
