@@ -53,13 +53,7 @@ const char kOneNameTaken[] = "1 name taken.\n";
 // A 16-bit address reply; nullopt (after its line) when there is none.
 std::optional<std::uint16_t> AskAddress(const char* prompt) {
   std::fputs(prompt, stdout);
-  std::optional<std::int64_t> reply = ReadAddressReply();
-  if (!reply) return std::nullopt;
-  if (*reply > 0xFFFF) {
-    std::fputs(kAddressNot16Bit, stdout);
-    return std::nullopt;
-  }
-  return static_cast<std::uint16_t>(*reply);
+  return ReadAddress16Reply(kAddressNot16Bit);
 }
 
 std::string Text(const char* format, std::uint16_t addr) {
