@@ -145,7 +145,6 @@ std::optional<Symbol> SplitSymbolLine(std::string line) {
   return symbol;
 }
 
-// One line of a symbol file; true when it named its address.
 // True when addr already has exactly this name: naming it again changes
 // nothing and leaves nothing to undo.
 bool SameName(std::uint16_t addr, const std::string& name) {
@@ -205,64 +204,68 @@ void ListReferrers(std::uint16_t addr) {
   if (!any) std::printf(kNoReferrers, static_cast<unsigned>(addr));
 }
 
+// What N and ; share: a text for an address, given, replaced or removed.
+struct NoteKind {
+  const char* askAddress;
+  const char* ask;
+  const char* describe;  // the undo line, with the address
+  const char* set;       // with the address and then the text (a format may leave the text out)
+  const char* removed;
+  const char* none;
+  const char* refused;
+  bool (*has)(std::uint16_t);
+  void (*remove)(std::uint16_t);
+  std::string (*refusal)(const std::string&, std::uint16_t);
+  const std::string* (*of)(std::uint16_t);
+  void (*give)(std::uint16_t, const std::string&);
+};
+
+const NoteKind kNameNote = {kAskNameAddress, kAskName,    kDescribeName, kNamed,     kNameRemoved,
+                            kNoName,         kNameRefused, HasName,      RemoveName, NameRefusal,
+                            NameOf,          SetName};
+
+const NoteKind kCommentNote = {
+    kAskCommentAddress, kAskComment, kDescribeComment, kCommented, kCommentRemoved, kNoComment,
+    kCommentRefused, HasComment, RemoveComment,
+    [](const std::string& text, std::uint16_t) { return CommentRefusal(text); }, CommentOf,
+    SetComment};
+
+void EditNote(const NoteKind& kind) {
+  std::optional<std::uint16_t> addr = AskAddress(kind.askAddress);
+  if (!addr) return;
+  std::fputs(kind.ask, stdout);
+  const std::string text = Trim(ReadLine());
+  DescribeStep(Text(kind.describe, *addr));
+  const auto at = static_cast<unsigned>(*addr);
+  if (text.empty()) {
+    if (!kind.has(*addr)) {
+      std::printf(kind.none, at);
+      return;
+    }
+    kind.remove(*addr);
+    MarkChanged();
+    std::printf(kind.removed, at);
+    return;
+  }
+  const std::string refusal = kind.refusal(text, *addr);
+  if (!refusal.empty()) {
+    std::printf(kind.refused, refusal.c_str());
+    return;
+  }
+  // The text the address already has changes nothing and leaves nothing to undo.
+  const std::string* now = kind.of(*addr);
+  if (!now || *now != text) {
+    kind.give(*addr, text);
+    MarkChanged();
+  }
+  std::printf(kind.set, at, text.c_str());
+}
+
 }  // namespace
 
-void NameLabel() {
-  std::optional<std::uint16_t> addr = AskAddress(kAskNameAddress);
-  if (!addr) return;
-  std::fputs(kAskName, stdout);
-  const std::string name = Trim(ReadLine());
-  DescribeStep(Text(kDescribeName, *addr));
-  if (name.empty()) {
-    if (!HasName(*addr)) {
-      std::printf(kNoName, static_cast<unsigned>(*addr));
-      return;
-    }
-    RemoveName(*addr);
-    MarkChanged();
-    std::printf(kNameRemoved, static_cast<unsigned>(*addr));
-    return;
-  }
-  const std::string refusal = NameRefusal(name, *addr);
-  if (!refusal.empty()) {
-    std::printf(kNameRefused, refusal.c_str());
-    return;
-  }
-  if (!SameName(*addr, name)) {
-    SetName(*addr, name);
-    MarkChanged();
-  }
-  std::printf(kNamed, static_cast<unsigned>(*addr), name.c_str());
-}
+void NameLabel() { EditNote(kNameNote); }
 
-void CommentLine() {
-  std::optional<std::uint16_t> addr = AskAddress(kAskCommentAddress);
-  if (!addr) return;
-  std::fputs(kAskComment, stdout);
-  const std::string text = Trim(ReadLine());
-  DescribeStep(Text(kDescribeComment, *addr));
-  if (text.empty()) {
-    if (!HasComment(*addr)) {
-      std::printf(kNoComment, static_cast<unsigned>(*addr));
-      return;
-    }
-    RemoveComment(*addr);
-    MarkChanged();
-    std::printf(kCommentRemoved, static_cast<unsigned>(*addr));
-    return;
-  }
-  const std::string refusal = CommentRefusal(text);
-  if (!refusal.empty()) {
-    std::printf(kCommentRefused, refusal.c_str());
-    return;
-  }
-  const std::string* now = CommentOf(*addr);
-  if (!now || *now != text) {
-    SetComment(*addr, text);
-    MarkChanged();
-  }
-  std::printf(kCommented, static_cast<unsigned>(*addr));
-}
+void CommentLine() { EditNote(kCommentNote); }
 
 void ShowXrefs() {
   std::optional<std::uint16_t> addr = AskAddress(kAskXrefAddress);
