@@ -155,7 +155,9 @@ void MemoryView(std::uint16_t& pc) {
   SampleMemory(pc);
 }
 
-void ReleaseAnalysis() {
+// What R releases once the new code file is open: the analysis, kept for
+// undo, and the code file it was made on.
+void ReleaseForRestore() {
   KeepAnalysisForUndo();
   ClearDataStructs();
   infile.close();
@@ -173,7 +175,7 @@ void ReadCollectAgain() {
   // then into the undo step: the restore is undone whole.
   UndoStep step("R)ead Collect file.");
   SuspendRecording quiet;
-  if (ReadCollectFileReplacing(ReleaseAnalysis)) MarkSaved();
+  if (ReadCollectFileReplacing(ReleaseForRestore)) MarkSaved();
 }
 
 void CommandLoop() {
