@@ -69,12 +69,10 @@ void EmitCrossRefs(std::uint16_t addr, const char* open, std::size_t openLength)
 // G's block of text, which goes to asmfile whenever it fills.
 char gFileOut[kOutSize];
 
-// Hands text straight to asmfile: a piece longer than the whole block.
-// GenerateSource never needs it, since the text in memory grows to hold
-// any piece.
-void Sink(const char* text, std::size_t len) {
-  if (!gCapture) std::fwrite(text, 1, len, asmfile);
-}
+// Hands text straight to asmfile: what G's block holds, or a piece longer
+// than the whole block. The text in memory grows to hold any piece, so
+// only G comes here.
+void Sink(const char* text, std::size_t len) { std::fwrite(text, 1, len, asmfile); }
 
 }  // namespace
 
