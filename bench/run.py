@@ -315,10 +315,14 @@ def collect_text(name, areas):
     return "\r\n".join(out)
 
 
+def write_image(work, image):
+    with open(os.path.join(work, "image.bin"), "wb") as f:
+        f.write(image)
+
+
 def growth_restore(work, n):
     """Restore of a collect file with n alternating areas over 64 KiB."""
-    with open(os.path.join(work, "image.bin"), "wb") as f:
-        f.write(bytes(0x10000))
+    write_image(work, bytes(0x10000))
     size = 0x10000 // max(n, 1)
     areas = [(i * size, i * size + size - 1, "program" if i % 2 == 0 else "void") for i in range(n)]
     with open(os.path.join(work, "collect"), "w", newline="") as f:
@@ -328,8 +332,7 @@ def growth_restore(work, n):
 
 def growth_define(work, n):
     """n D commands, each one byte of program code, spread over 64 KiB."""
-    with open(os.path.join(work, "image.bin"), "wb") as f:
-        f.write(bytes(0x10000))
+    write_image(work, bytes(0x10000))
     step = 0x10000 // max(n, 1)
     lines = ["image.bin", "0"]
     for i in range(n):
@@ -345,8 +348,7 @@ def growth_table(work, n):
         image[i * step] = 0xC9
         image[0x8000 + 2 * i] = (i * step) & 0xFF
         image[0x8000 + 2 * i + 1] = (i * step) >> 8
-    with open(os.path.join(work, "image.bin"), "wb") as f:
-        f.write(image)
+    write_image(work, image)
     lines = ["image.bin", "0"]
     if n:
         lines += ["P", "A", "8000", f"{0x8000 + 2 * n - 1:X}"]
@@ -359,8 +361,7 @@ def growth_find(work, n):
     step = 0x10000 // max(n, 1)
     for i in range(n):
         image[i * step] = 0xAA
-    with open(os.path.join(work, "image.bin"), "wb") as f:
-        f.write(image)
+    write_image(work, image)
     write_lines(os.path.join(work, "in"), ["image.bin", "0", "F", "AA", "0"], "\x1b" * n + "Q\n")
 
 
