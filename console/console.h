@@ -64,9 +64,9 @@ int GetMoveKey();
 bool InputIsTerminal();
 
 // On a terminal: prints the question, reads one key and ends the line;
-// true only for Y or y. Keys typed before the question are dropped. When
-// the terminal gives no more input at all (it was closed, or Ctrl-D came
-// again) there is no answer: EndOfInput is thrown.
+// true only for Y or y; Ctrl-D, like any other key, is a no. Keys typed
+// before the question are dropped. When the terminal gives no more input
+// at all (it was closed) there is no answer: EndOfInput is thrown.
 bool AskYes(const char* question);
 
 // A hexadecimal number as people write it: digits 0-9, a-f, A-F, bare
