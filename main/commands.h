@@ -7,7 +7,9 @@
 #define CORVANE_MAIN_COMMANDS_H
 
 #include <cstdint>
+#include <cstdio>
 #include <optional>
+#include <string>
 
 #include "areas/areas.h"
 
@@ -45,6 +47,14 @@ bool InsideCode(std::int64_t addr);
 
 // The line for a reply above FFFFh where a 16-bit address is asked for.
 extern const char kAddressNot16Bit[];
+
+// A short text made by printf's rules, as the undo line of a command.
+template <typename... Args>
+std::string ShortText(const char* format, Args... args) {
+  char text[80];
+  std::snprintf(text, sizeof text, format, args...);
+  return text;
+}
 
 // The line for a reply that is not a hexadecimal number.
 extern const char kNotHexNumber[];

@@ -108,10 +108,8 @@ void DefineMemory() {
     Say(kIllegalRange);
     return;
   }
-  char described[64];
-  std::snprintf(described, sizeof described, kDescribe, static_cast<unsigned>(*start),
-                static_cast<unsigned>(*end), k->described);
-  DescribeStep(described);
+  DescribeStep(ShortText(kDescribe, static_cast<unsigned>(*start), static_cast<unsigned>(*end),
+                         k->described));
   if (!RecordReferences(k->kind, *start, *end)) return;
   MarkChanged();
   if (!InsertArea(&gAreas, static_cast<std::int32_t>(*start), static_cast<std::int32_t>(*end), k->kind)) {

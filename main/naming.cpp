@@ -56,12 +56,6 @@ std::optional<std::uint16_t> AskAddress(const char* prompt) {
   return ReadAddress16Reply(kAddressNot16Bit);
 }
 
-std::string Text(const char* format, std::uint16_t addr) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, static_cast<unsigned>(addr));
-  return text;
-}
-
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 std::string Trim(const std::string& text) {
@@ -235,8 +229,8 @@ void EditNote(const NoteKind& kind) {
   if (!addr) return;
   std::fputs(kind.ask, stdout);
   const std::string text = Trim(ReadLine());
-  DescribeStep(Text(kind.describe, *addr));
   const auto at = static_cast<unsigned>(*addr);
+  DescribeStep(ShortText(kind.describe, at));
   if (text.empty()) {
     if (!kind.has(*addr)) {
       std::printf(kind.none, at);

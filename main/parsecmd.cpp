@@ -49,13 +49,6 @@ std::int16_t gRunsShown = 0;
 
 void Say(const char* text) { std::fputs(text, stdout); }
 
-template <typename... Args>
-std::string Text(const char* format, Args... args) {
-  char text[80];
-  std::snprintf(text, sizeof text, format, args...);
-  return text;
-}
-
 // Why an entry address gave no new run.
 void SayNothingFrom(std::uint16_t pc) {
   const atype kind = SearchArea(gAreas, pc);
@@ -86,7 +79,7 @@ void ParseProgramEntry() {
     return;
   }
   const std::uint16_t entry = static_cast<std::uint16_t>(*pc);
-  DescribeStep(Text(kDescribeProgram, static_cast<unsigned>(entry)));
+  DescribeStep(ShortText(kDescribeProgram, static_cast<unsigned>(entry)));
   const std::int16_t runsBefore = gRunsShown;
   FollowEntry(entry);
   if (gRunsShown == runsBefore) SayNothingFrom(entry);
@@ -103,7 +96,7 @@ void ParseJpTable() {
     Say(kJpTableOutOfRange);
     return;
   }
-  DescribeStep(Text(kDescribeJpTable, static_cast<unsigned>(*reply)));
+  DescribeStep(ShortText(kDescribeJpTable, static_cast<unsigned>(*reply)));
   const std::int16_t runsBefore = gRunsShown;
   bool followed = false;
   for (std::int64_t pc = *reply; InsideCode(pc) && getbyte(static_cast<std::uint16_t>(pc)) == kJpOpcode;
@@ -137,7 +130,7 @@ void ParseAddressTable() {
     return;
   }
   MarkChanged();
-  DescribeStep(Text(kDescribeTable, static_cast<unsigned>(*start), static_cast<unsigned>(*end)));
+  DescribeStep(ShortText(kDescribeTable, static_cast<unsigned>(*start), static_cast<unsigned>(*end)));
   StoreDataRef(static_cast<std::uint16_t>(*start));
   const std::int16_t runsBefore = gRunsShown;
   bool followed = false;
