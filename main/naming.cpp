@@ -179,6 +179,8 @@ bool IsTableEntry(std::uint16_t addr) { return SearchArea(gAreas, addr) == addrt
 
 void ListReferrers(std::uint16_t addr) {
   char text[kDisassembleSize];
+  char name[kLabelNameSize];  // what a table entry that refers to addr shows
+  LabelName(addr, name);
   bool any = false;
   for (RefUse use : kRefUses) {
     const Referrers refs = ReferrersOf(addr, use);
@@ -186,8 +188,6 @@ void ListReferrers(std::uint16_t addr) {
       any = true;
       // A table entry is no instruction: it is shown as its word.
       if (IsTableEntry(*from)) {
-        char name[kLabelNameSize];
-        LabelName(addr, name);
         std::printf(kTableEntry, static_cast<unsigned>(*from), name);
       } else {
         Disassemble(text, *from, true_);
