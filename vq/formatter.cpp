@@ -361,12 +361,11 @@ InstructionText RenderInstruction(char* str, std::uint16_t pc, OperandIsLabel is
   return RenderOperands(str, pick.row, next, isLabel);
 }
 
-std::uint16_t Disassemble(char* str, std::uint16_t pc, truefalse dispaddr, std::int32_t* labelled) {
+std::uint16_t Disassemble(char* str, std::uint16_t pc, truefalse dispaddr) {
   // Rendered aside: the renderer may write past the text, into room that
   // str does not have.
   char text[kRenderSize];
   const InstructionText r = RenderInstruction(text, pc, ReferencedOperand);
-  if (labelled) *labelled = r.label;
   if (dispaddr == true_) {
     str = PutHex4(str, pc);
     *str++ = '\t';

@@ -87,11 +87,8 @@ constexpr int kDisassembleSize = 64;
 // Renders the instruction at pc into str (kDisassembleSize characters),
 // prefixed by "%04X\t" when dispaddr is true_; no newline. Reads the code
 // through getbyte, the reference trees and the names, and changes no state.
-// Returns the address of the next instruction, modulo 65536. When labelled
-// is given, it receives the address whose label name the text holds, or -1
-// when the text holds none.
-std::uint16_t Disassemble(char* str, std::uint16_t pc, truefalse dispaddr,
-                          std::int32_t* labelled = nullptr);
+// Returns the address of the next instruction, modulo 65536.
+std::uint16_t Disassemble(char* str, std::uint16_t pc, truefalse dispaddr);
 
 // How an instruction uses the address it holds.
 enum class RefUse : std::int8_t { none, call, jump, data };
