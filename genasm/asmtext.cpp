@@ -107,11 +107,6 @@ void Emit(const char* format, ...) {
   va_end(args);
 }
 
-void EmitChar(char c) {
-  if (gOutLen == gOutSize) MoreRoom(1);
-  gOut[gOutLen++] = c;
-}
-
 void EmitText(const char* text) {
   std::size_t len = std::strlen(text);
   if (len > gOutSize - gOutLen) {

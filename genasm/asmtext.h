@@ -112,7 +112,6 @@ constexpr char kEquateValue[] = " = $";  // then four hex digits and kLineEnd
 // Failures are left in the stream's error indicator, which VQpass2 reads
 // before closing.
 void Emit(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void EmitChar(char c);
 void EmitText(const char* text);  // as Emit("%s", text), without formatting
 // Hands what Emit collected to asmfile; VQpass2 calls it before closing.
 // The text in memory stays where it is.
