@@ -109,11 +109,11 @@ constexpr char kEquateStart[] = "DEFC ";  // then the name
 constexpr char kEquateValue[] = " = $";  // then four hex digits and kLineEnd
 
 // Writes formatted text into asmfile (or, for GenerateSource, into memory).
-// Failures are left in the stream's error indicator, which VQpass2 reads
-// before closing.
+// Failures are left in the stream's error indicator, which the commit of
+// out.asm reads.
 void Emit(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void EmitText(const char* text);  // as Emit("%s", text), without formatting
-// Hands what Emit collected to asmfile; VQpass2 calls it before closing.
+// Hands what Emit collected to asmfile; called once the source is complete.
 // The text in memory stays where it is.
 void FlushOut();
 

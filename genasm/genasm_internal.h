@@ -1,5 +1,6 @@
-// Inside the source generator: the pieces of a generation, which VQpass2
-// calls in file order, shared by genasm.cpp, emitters.cpp and asmtext.cpp.
+// Inside the source generator: the pieces of a generation, which the
+// writer of the whole source calls in file order, shared by genasm.cpp,
+// emitters.cpp and asmtext.cpp.
 // Nothing outside genasm/ uses them.
 #ifndef CORVANE_GENASM_GENASM_INTERNAL_H
 #define CORVANE_GENASM_GENASM_INTERNAL_H
