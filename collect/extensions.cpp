@@ -16,7 +16,6 @@ const CollectSection kCollectSections[] = {
     {"Names", "Reading names...\n", WriteNames, ReadNames},
     {"Comments", "Reading comments...\n", WriteComments, ReadComments},
 };
-const std::size_t kCollectSectionCount = sizeof kCollectSections / sizeof kCollectSections[0];
 
 namespace {
 

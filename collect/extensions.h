@@ -27,7 +27,6 @@
 #ifndef CORVANE_COLLECT_EXTENSIONS_H
 #define CORVANE_COLLECT_EXTENSIONS_H
 
-#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -47,7 +46,6 @@ struct CollectSection {
 
 // The extension sections, in file order.
 extern const CollectSection kCollectSections[];
-extern const std::size_t kCollectSectionCount;
 
 // The section of that name, or null.
 const CollectSection* FindCollectSection(std::string_view name);
