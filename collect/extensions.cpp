@@ -89,8 +89,8 @@ bool ParseAddress(std::string_view item, std::uint16_t& addr) {
 }  // namespace
 
 const CollectSection* FindCollectSection(std::string_view name) {
+  const std::string wanted(name);
   for (const CollectSection& section : kCollectSections) {
-    const std::string wanted(name);
     if (strcasecmp(section.name, wanted.c_str()) == 0) return &section;
   }
   return nullptr;
