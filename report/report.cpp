@@ -239,10 +239,6 @@ char* EscapeInto(char* out, const char* text, std::size_t len) {
 
 // --- The page ----------------------------------------------------------------------
 
-// Four upper-case hex digits of addr at out (the ids and links of nearly
-// every line hold an address); returns the end.
-inline char* PutAddress(char* out, std::uint16_t addr) { return PutHex4(out, addr); }
-
 // The page as it is written: a block that is filled through a cursor and
 // goes to the page's file whenever it is full, so that a long page never
 // stands in memory whole (without a file, the block grows to hold the
@@ -289,9 +285,9 @@ class Page {
 
 void PutRange(Page& page, std::uint16_t first, std::uint16_t last) {
   char* out = page.Reserve(16);
-  out = PutAddress(out, first);
+  out = PutHex4(out, first);
   out = Put(out, "h-");
-  out = PutAddress(out, last);
+  out = PutHex4(out, last);
   *out++ = 'h';
   page.Commit(out);
 }
@@ -474,7 +470,7 @@ class ListingWriter {
       bool close = false;
       if (kind != LineKind::other && end > begin && !given.test(addr)) {
         given.set(addr);
-        out = PutAddress(Put(out, "<span id="), addr);
+        out = PutHex4(Put(out, "<span id="), addr);
         *out++ = '>';
         close = true;
       }
@@ -491,7 +487,7 @@ class ListingWriter {
           if (StartsWith(text, begin, end, "XREF ")) {
             out = Declarations(out, begin, end, givenX);
           } else if (StartsWith(text, begin, end, "DEFC ") && NameAt(text, begin + 5, end, equated)) {
-            out = PutAddress(Put(out, "<span id=e"), equated);
+            out = PutHex4(Put(out, "<span id=e"), equated);
             *out++ = '>';
             out = Linked(out, begin, end);
             close = true;
@@ -538,9 +534,9 @@ class ListingWriter {
     out = Put(out, "</pre>\r\n<h2 class=");
     *out++ = kKindClass[kind];
     *out++ = '>';
-    out = PutAddress(out, a.start);
+    out = PutHex4(out, a.start);
     out = Put(out, "h-");
-    out = PutAddress(out, a.end);
+    out = PutHex4(out, a.end);
     out = Put(out, "h [");
     out = Put(out, gAreaTypes[kind], typeLength);
     out_.Commit(Put(out, "]</h2>\r\n<pre>\r\n"));
@@ -559,7 +555,7 @@ class ListingWriter {
     } else {
       return out;
     }
-    out = PutAddress(out, addr);
+    out = PutHex4(out, addr);
     *out++ = '>';
     return out;
   }
@@ -651,7 +647,7 @@ class ListingWriter {
       if (!givenX.test(addr)) {
         givenX.set(addr);
         out = Escaped(out, done, i);
-        out = PutAddress(Put(out, kDeclOpen), addr);
+        out = PutHex4(Put(out, kDeclOpen), addr);
         *out++ = '>';
         out = Put(out, text_ + i, n);
         out = Put(out, kSpanClose);
@@ -764,13 +760,13 @@ void WriteMap(Page& page, const Anchors& anchors) {
     char* c = page.Reserve(mostPerCell);
     std::uint16_t line = 0;
     c = Put(c, "<a");
-    if (finder.At(Low16(first), line)) c = PutAddress(Put(c, " href=#"), line);
+    if (finder.At(Low16(first), line)) c = PutHex4(Put(c, " href=#"), line);
     c = Put(c, kCellClass.text[winner], sizeof kCellClass.text[winner]);
-    c = PutAddress(c, Low16(first));
+    c = PutHex4(c, Low16(first));
     *c++ = 'h';
     if (last != first) {
       *c++ = '-';
-      c = PutAddress(c, Low16(last));
+      c = PutHex4(c, Low16(last));
       *c++ = 'h';
     }
     *c++ = ' ';
