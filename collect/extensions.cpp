@@ -74,6 +74,8 @@ bool ReadBody(std::vector<std::string>& lines) {
   return false;
 }
 
+}  // namespace
+
 bool ParseAddress(std::string_view item, std::uint16_t& addr) {
   if (item.size() < 2 || item.size() > 5 || item[0] != '$') return false;
   unsigned value = 0;
@@ -85,8 +87,6 @@ bool ParseAddress(std::string_view item, std::uint16_t& addr) {
   addr = static_cast<std::uint16_t>(value);
   return true;
 }
-
-}  // namespace
 
 const CollectSection* FindCollectSection(std::string_view name) {
   const std::string wanted(name);

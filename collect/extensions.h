@@ -59,6 +59,8 @@ void ReadExtensionSections();
 
 // Shared body formats.
 
+// "$" and one to four hexadecimal digits, the whole of item; false otherwise.
+bool ParseAddress(std::string_view item, std::uint16_t& addr);
 // Addresses as "$%04X", eight a line joined by ", ".
 void AppendAddressList(std::string& body, const std::vector<std::uint16_t>& addrs);
 // The addresses of such lines; any item that is not "$" and one to four

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "base/base.h"
 #include "base/textescape.h"
 #include "collect/extensions.h"
 #include "names/names.h"
@@ -16,14 +15,8 @@ namespace {
 
 // "$" and four hexadecimal digits, a blank, and the rest of the line.
 bool SplitEntry(const std::string& line, std::uint16_t& addr, std::string& rest) {
-  if (line.size() < 7 || line[0] != '$' || line[5] != ' ') return false;
-  unsigned value = 0;
-  for (std::size_t i = 1; i < 5; ++i) {
-    const int d = HexDigitValue(static_cast<unsigned char>(line[i]));
-    if (d < 0) return false;
-    value = value << 4 | static_cast<unsigned>(d);
-  }
-  addr = static_cast<std::uint16_t>(value);
+  if (line.size() < 7 || line[5] != ' ') return false;
+  if (!ParseAddress(std::string_view(line).substr(0, 5), addr)) return false;
   rest = line.substr(line.find_first_not_of(' ', 5));
   return true;
 }
