@@ -29,12 +29,6 @@ void AppendEntry(std::string& body, std::uint16_t addr, const std::string& text)
   body += "\r\n";
 }
 
-std::string Upper(std::string word) {
-  for (char& c : word)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return word;
-}
-
 }  // namespace
 
 void WriteNames(std::string& body) {
@@ -50,7 +44,7 @@ bool ReadNames(const std::vector<std::string>& lines) {
     if (!SplitEntry(line, addr, name)) return false;
     // Each name follows the rules N keeps, and no name or address is given
     // twice, so the section cannot make a source that does not assemble.
-    if (!NameRefusal(name, addr).empty() || names.count(addr) || !spellings.insert(Upper(name)).second)
+    if (!NameRefusal(name, addr).empty() || names.count(addr) || !spellings.insert(NameKey(name)).second)
       return false;
     names[addr] = name;
   }

@@ -43,13 +43,6 @@ AddressSlots gCommentAt;
 // their case, as the assembler may not tell them apart.
 std::map<std::string, std::uint16_t> gNameIndex;
 
-std::string Upper(const std::string& word) {
-  std::string up = word;
-  std::transform(up.begin(), up.end(), up.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return up;
-}
-
 bool IsLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
@@ -71,6 +64,13 @@ std::string Hex4(std::uint16_t addr) {
 
 }  // namespace
 
+std::string NameKey(const std::string& word) {
+  std::string up = word;
+  std::transform(up.begin(), up.end(), up.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return up;
+}
+
 std::string NameRefusal(const std::string& name, std::uint16_t addr) {
   if (name.empty()) return "the name is empty.";
   if (name.size() > static_cast<std::size_t>(kMaxNameLength))
@@ -86,7 +86,7 @@ std::string NameRefusal(const std::string& name, std::uint16_t addr) {
     return name + " is a " + kind + " of the assembler.";
   }
   if (LooksGenerated(name)) return name + " has the form of a generated name.";
-  auto taken = gNameIndex.find(Upper(name));
+  auto taken = gNameIndex.find(NameKey(name));
   if (taken != gNameIndex.end() && taken->second != addr)
     return *gNameAt.get(taken->second) + " already names " + Hex4(taken->second) + "h.";
   return "";
@@ -111,7 +111,7 @@ void RecordComment(std::uint16_t addr) { RecordEntry<SetComment, RemoveComment>(
 void EraseName(std::uint16_t addr) {
   auto it = gNames.find(addr);
   if (it == gNames.end()) return;
-  gNameIndex.erase(Upper(it->second));
+  gNameIndex.erase(NameKey(it->second));
   gNameAt.set(addr, nullptr);
   gNames.erase(it);
 }
@@ -124,7 +124,7 @@ void SetName(std::uint16_t addr, const std::string& name) {
   EraseName(addr);
   auto it = gNames.emplace(addr, name).first;
   gNameAt.set(addr, &it->second);
-  gNameIndex[Upper(name)] = addr;
+  gNameIndex[NameKey(name)] = addr;
 }
 
 void RemoveName(std::uint16_t addr) {

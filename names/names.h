@@ -31,6 +31,11 @@ extern std::map<std::uint16_t, std::string> gComments;
 // RemoveName's work.
 std::string NameRefusal(const std::string& name, std::uint16_t addr);
 
+// The spelling by which names are told apart, and reserved words found:
+// the word in upper case. Names are unique whatever their case, as the
+// assembler may not tell them apart.
+std::string NameKey(const std::string& word);
+
 // Gives addr the name, replacing any name it had. The name must have passed
 // NameRefusal. The name addr already has changes nothing, and records
 // nothing to undo; so with a comment.

@@ -4,8 +4,6 @@
 // them, in any case; nor the name of a Z88 system call, which the
 // definition files that out.asm includes define. A test holds the mnemonics
 // and the call names against the instruction tables of the decoder.
-#include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -102,17 +100,10 @@ const char* const kSystemCalls[] = {
     "OS_XIN",
 };
 
-std::string Upper(const std::string& word) {
-  std::string up = word;
-  std::transform(up.begin(), up.end(), up.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return up;
-}
-
 }  // namespace
 
 const char* ReservedWordKind(const std::string& word) {
-  const std::string up = Upper(word);
+  const std::string up = NameKey(word);
   for (const Reserved& r : kReserved)
     if (up == r.word) return r.kind;
   for (const char* call : kSystemCalls)
