@@ -41,17 +41,27 @@ struct MenuEntry {
 const MenuEntry kMenuExtra[] = {
     {"N)ame label", true}, {";)Comment", true},       {"X)ref", true},
     {"I)mport names", true}, {"U)ndo", true},        {"H)TML report", true},
+    {"E)xplore", false},     {"L)isting", false},     {"W)rite names", false},
 };
+
+// The added lines hold as many entries as fit in this many columns, so the
+// menu stays readable on an 80-column terminal.
+constexpr std::size_t kMenuWidth = 79;
 
 std::string BuildMenu() {
   std::string menu = kMenuTop;
-  std::string extra;
+  std::string line;
   for (const MenuEntry& entry : kMenuExtra) {
     if (!entry.on) continue;
-    if (!extra.empty()) extra += "   ";
-    extra += entry.text;
+    const std::string text = entry.text;
+    if (!line.empty() && line.size() + 3 + text.size() > kMenuWidth) {
+      menu += line + "\n";
+      line.clear();
+    }
+    if (!line.empty()) line += "   ";
+    line += text;
   }
-  if (!extra.empty()) menu += extra + "\n";
+  if (!line.empty()) menu += line + "\n";
   return menu + kMenuEnd;
 }
 
