@@ -10,6 +10,7 @@
 #include "main/commands.h"
 #include "names/names.h"
 #include "refs/refs.h"
+#include "rules/rules.h"
 #include "vq/vq.h"
 
 std::optional<std::int32_t> OriginOf(std::optional<std::uint64_t> number, std::FILE* out) {
@@ -68,5 +69,6 @@ void ReleaseAnalysis() {
   deleteall(&gLabelRef, DelLabel);
   deleteall(&gDataRef, DelAddr);
   ClearNames();
+  ClearInlineRules();
   for (truefalse& flag : gIncludeList) flag = false_;
 }

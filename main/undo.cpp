@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "avltree/avltree.h"
 #include "codeimage/codeimage.h"
@@ -14,6 +15,7 @@
 #include "main/session.h"
 #include "names/names.h"
 #include "refs/refs.h"
+#include "rules/rules.h"
 
 namespace {
 
@@ -46,6 +48,7 @@ struct Analysis {
   std::unique_ptr<CodeFile> file = std::make_unique<CodeFile>();
   std::int32_t org = 0, size = 0, end = 0;
   std::map<std::uint16_t, std::string> names, comments;
+  std::vector<InlineRule> rules;
 
   Analysis() = default;
   Analysis(const Analysis&) = delete;
@@ -65,6 +68,7 @@ struct Analysis {
   void KeepNames() {
     names = gNames;
     comments = gComments;
+    rules = UserInlineRules();
   }
 
   // Puts back the names and comments kept, in place of the global ones.
@@ -72,6 +76,7 @@ struct Analysis {
     ClearNames();
     for (const auto& entry : names) SetName(entry.first, entry.second);
     for (const auto& entry : comments) SetComment(entry.first, entry.second);
+    ReplaceUserInlineRules(rules);
   }
 
   // Swaps this analysis with the global one; names and comments are kept
