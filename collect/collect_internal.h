@@ -14,6 +14,11 @@
 // otherwise. The lexer (collect/lexer.h) reads from it.
 extern std::FILE* collect;
 
+// Opens "collect" for reading without waiting: a FIFO or a device of that
+// name is never opened for good. Null, with notRegular set when something
+// that is not a regular file has the name, when it cannot be read.
+std::FILE* OpenCollectForReading(bool& notRegular);
+
 // Building blocks of the writer; each writes to `collect`.
 void ListAreas(const area* currarea);
 void LocAddrItem(void* itemptr);  // Label records

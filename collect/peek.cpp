@@ -40,7 +40,8 @@ std::optional<std::int32_t> LowestLocalStart() {
 
 CollectHead PeekCollectFile() {
   CollectHead head;
-  collect = std::fopen("collect", "rb");
+  bool notRegular = false;
+  collect = OpenCollectForReading(notRegular);
   if (!collect) return head;
   ResetLexer();
   if (SkipToBrace()) {

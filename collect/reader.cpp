@@ -5,8 +5,10 @@
 // after them are known by their names (collect/extensions.h). A malformed entry ends only
 // its own section. When the text ends early, one line says so and nothing
 // after that point is read; what was read before stays.
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -195,18 +197,10 @@ CodeFile& NewCode() {
 // open just after the name, when the restore can go on; otherwise one line
 // (or, when quiet, nothing) says why.
 bool OpenCollectAndCode(char (&name)[kCodeFileNameSize], const char* opened) {
-  struct stat st;
-  if (stat(kCollectName, &st) != 0) {
-    Say(kMsgNotFound);
-    return false;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    Say(kMsgNotRegular);
-    return false;
-  }
-  collect = std::fopen(kCollectName, "rb");
+  bool notRegular = false;
+  collect = OpenCollectForReading(notRegular);
   if (!collect) {
-    Say(kMsgNotFound);
+    Say(notRegular ? kMsgNotRegular : kMsgNotFound);
     return false;
   }
   ResetLexer();
@@ -376,6 +370,29 @@ void RestoreFromOpenCollect(const char* name) {
 }
 
 }  // namespace
+
+std::FILE* OpenCollectForReading(bool& notRegular) {
+  notRegular = false;
+  // O_NONBLOCK: opening a FIFO would wait for a writer. The type is checked
+  // on what was opened, so nothing can take the name in between.
+  const int fd = ::open(kCollectName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    struct stat st;
+    notRegular = stat(kCollectName, &st) == 0 && !S_ISREG(st.st_mode);
+    return nullptr;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    notRegular = true;
+    ::close(fd);
+    return nullptr;
+  }
+  // Reads of a regular file never wait; the flag goes all the same.
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  std::FILE* stream = fdopen(fd, "rb");
+  if (!stream) ::close(fd);
+  return stream;
+}
 
 bool CollectFileExists() {
   // Only looked up: opening a FIFO would wait for a writer.

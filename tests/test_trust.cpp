@@ -171,6 +171,18 @@ TEST(Files, OnlyRegularFilesAreRead) {
       EXPECT_EQ(r.status, 255);
       EXPECT_EQ(r.out, banner + kCollectNotRegular);
     }
+    {  // collect itself, with the code file given on the command line
+      TempDir dir;
+      WriteFile(dir.file("hello.bin"), ReadFile(ExamplePath("hello.bin")));
+      MakeOdd(dir, "collect", k.kind);
+      for (const std::vector<std::string>& args :
+           {std::vector<std::string>{"hello.bin"}, std::vector<std::string>{"hello.bin", "C000"}}) {
+        RunResult r = RunCorvaneWith(dir.path(), args, "Q\n", 20);
+        EXPECT_FALSE(r.timedOut);
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(r.out, banner + kCollectNotRegular);
+      }
+    }
   }
 }
 
