@@ -73,7 +73,11 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
       optionsEnded = true;
       continue;
     }
-    if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
+    // After FILE, a dash and a digit is a (negative, so refused) ORIGIN,
+    // not an option.
+    const bool negativeOrigin = positional == 1 && arg.size() > 1 && arg[0] == '-' &&
+                                arg[1] >= '0' && arg[1] <= '9';
+    if (!optionsEnded && !negativeOrigin && arg.size() > 1 && arg[0] == '-') {
       if (cl.action != CommandLine::Action::wrong) {
         cl.action = CommandLine::Action::wrong;
         cl.problem = "corvane: unknown option '" + arg + "'";

@@ -110,7 +110,8 @@ TEST_P(CommandLineTest, AnOriginThatCannotBeUsedIsRefusedBeforeAnythingIsDone) {
   const std::pair<std::string, std::string> cases[] = {
       {"zz", notHex},        {"", notHex},          {"$", notHex},    {"0x", notHex},
       {"C000 C0DB", notHex}, {"$C000h", notHex},    {"+1", notHex},   {"12zz", notHex},
-      {"10000", range},      {"$FFFFFFFFF", range}, {"0x10000", range}};
+      {"10000", range},      {"$FFFFFFFFF", range}, {"0x10000", range}, {"-1", notHex},
+      {"-0x10", notHex}};
   for (const auto& [origin, message] : cases) {
     SCOPED_TRACE("'" + origin + "'");
     RunResult r = Run({"hello.bin", origin}, "C000\nQ\n");
