@@ -5,13 +5,15 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "areas/areas.h"
+#include "codeimage/codeimage.h"
 #include "console/console.h"
+#include "genasm/genasm.h"
 #include "main/commands.h"
 #include "history/history.h"
 #include "main/session.h"
@@ -24,6 +26,7 @@ namespace {
 const char kAskNameAddress[] = "\nEnter address to name (hex): ";
 const char kAskName[] = "Enter name (empty to remove): ";
 const char kNamed[] = "%04Xh is named %s.\n";
+const char kNamedNowhere[] = "%s is named, but no line of out.asm stands at %04Xh.\n";
 const char kNameRemoved[] = "Name of %04Xh removed.\n";
 const char kNoName[] = "%04Xh has no name.\n";
 const char kNameRefused[] = "Name refused: %s\n";
@@ -47,6 +50,11 @@ const char kSymbolFileNotRegular[] = "Symbol file is not a regular file.\n";
 const char kBadLine[] = "Line %d: not a symbol definition.\n";
 const char kBadValue[] = "Line %d: value above FFFFh.\n";
 const char kRefusedLine[] = "Line %d: %s\n";
+const char kLongLine[] = "Line %d: longer than %u characters.\n";
+const char kSymbolFileUnreadable[] = "Symbol file could not be read to its end.\n";
+// The longest line of a symbol file that is read: far more than any
+// definition needs.
+constexpr std::size_t kMaxSymbolLine = 4096;
 const char kNamesTaken[] = "%d names taken.\n";
 const char kOneNameTaken[] = "1 name taken.\n";
 
@@ -175,6 +183,96 @@ bool ImportLine(const std::string& raw, int lineNo, bool& changed) {
   return true;
 }
 
+// The lines of a symbol file, read in blocks: CR LF, LF and CR alone each
+// end a line, and a byte-order mark at the very start is skipped.
+class SymbolLines {
+ public:
+  explicit SymbolLines(std::FILE* in) : in_(in) {}
+
+  // The next line, without its end; tooLong when it holds more than
+  // kMaxSymbolLine bytes (line then holds only the first of them). False at
+  // the end of the file.
+  bool Next(std::string& line, bool& tooLong) {
+    line.clear();
+    tooLong = false;
+    bool any = false;
+    for (;;) {
+      if (pos_ == len_ && !Fill()) return any;
+      if (skipLf_) {
+        skipLf_ = false;
+        if (buf_[pos_] == '\n') {
+          ++pos_;
+          continue;
+        }
+      }
+      any = true;
+      const char c = buf_[pos_++];
+      if (c == '\n') return true;
+      if (c == '\r') {
+        skipLf_ = true;
+        return true;
+      }
+      if (line.size() < kMaxSymbolLine) {
+        line.push_back(c);
+      } else {
+        tooLong = true;
+      }
+    }
+  }
+
+ private:
+  bool Fill() {
+    len_ = std::fread(buf_, 1, sizeof buf_, in_);
+    pos_ = 0;
+    if (first_) {
+      first_ = false;
+      if (len_ >= 3 && std::memcmp(buf_, "\xEF\xBB\xBF", 3) == 0) pos_ = 3;
+    }
+    return pos_ < len_;
+  }
+
+  std::FILE* in_;
+  char buf_[1 << 16];
+  std::size_t pos_ = 0;
+  std::size_t len_ = 0;
+  bool first_ = true;
+  bool skipLf_ = false;
+};
+
+bool IsNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// True when text holds name as a whole word.
+bool HoldsWord(std::string_view text, const std::string& name) {
+  for (std::size_t at = text.find(name); at != std::string_view::npos; at = text.find(name, at + 1)) {
+    const std::size_t end = at + name.size();
+    if ((at == 0 || !IsNameChar(text[at - 1])) && (end == text.size() || !IsNameChar(text[end]))) return true;
+  }
+  return false;
+}
+
+// True when out.asm, as G would write it now, shows the name of addr: on
+// its label line, or where another line uses it (an operand, a table word,
+// a declaration or an equate). The lines that show text of the code or of
+// the user (byte rows, strings, comments) are not looked at.
+bool NameAppears(const std::string& name) {
+  if (!infile.isOpen()) return true;
+  SourceText source;
+  GenerateSource(source);
+  const std::string_view text = source.text();
+  std::size_t from = 0;
+  bool looked = true;  // the lines before the first mark are of no address
+  for (std::size_t i = 0; i <= source.marks.size(); ++i) {
+    const std::size_t end = i < source.marks.size() ? source.marks[i].offset : text.size();
+    if (looked && HoldsWord(text.substr(from, end - from), name)) return true;
+    if (i == source.marks.size()) break;
+    const LineKind kind = source.marks[i].kind;
+    looked = kind == LineKind::other || kind == LineKind::label || kind == LineKind::code ||
+             kind == LineKind::words;
+    from = end;
+  }
+  return false;
+}
+
 bool IsTableEntry(std::uint16_t addr) { return SearchArea(gAreas, addr) == addrtable; }
 
 void ListReferrers(std::uint16_t addr) {
@@ -252,6 +350,10 @@ void EditNote(const NoteKind& kind) {
     kind.give(*addr, text);
     MarkChanged();
   }
+  if (&kind == &kNameNote && !NameAppears(text)) {
+    std::printf(kNamedNowhere, text.c_str(), at);
+    return;
+  }
   std::printf(kind.set, at, text.c_str());
 }
 
@@ -283,9 +385,8 @@ void ImportNames() {
     std::fputs(kSymbolFileNotRegular, stdout);
     return;
   }
-  std::ifstream in(fileName, std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in && !in.eof()) {
+  std::FILE* in = std::fopen(fileName.c_str(), "rb");
+  if (!in) {
     std::fputs(kSymbolFileNotFound, stdout);
     return;
   }
@@ -293,13 +394,22 @@ void ImportNames() {
   int taken = 0;
   int lineNo = 0;
   bool changed = false;
-  // CR LF, LF and CR alone each end a line.
-  for (std::size_t pos = 0; pos < text.size();) {
-    const std::size_t end = std::min(text.find_first_of("\r\n", pos), text.size());
+  // The file is read as a stream, a line at a time, so that its size costs
+  // no memory; a line longer than any definition is passed over whole.
+  SymbolLines lines(in);
+  std::string line;
+  bool tooLong = false;
+  while (lines.Next(line, tooLong)) {
     ++lineNo;
-    if (ImportLine(text.substr(pos, end - pos), lineNo, changed)) ++taken;
-    pos = end + (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n' ? 2 : 1);
+    if (tooLong) {
+      std::printf(kLongLine, lineNo, static_cast<unsigned>(kMaxSymbolLine));
+      continue;
+    }
+    if (ImportLine(line, lineNo, changed)) ++taken;
   }
+  const bool failed = std::ferror(in) != 0;
+  std::fclose(in);
+  if (failed) std::fputs(kSymbolFileUnreadable, stdout);
   if (changed) MarkChanged();
   if (taken == 1)
     std::fputs(kOneNameTaken, stdout);

@@ -179,6 +179,38 @@ TEST_F(Naming, ImportReadsEveryFormAndReportsBadLines) {
     EXPECT_TRUE(Has(src, label)) << label;
 }
 
+// A byte-order mark before the first definition is no part of it, and a
+// line too long for any definition is reported and passed over whole.
+TEST_F(Naming, ImportSkipsAByteOrderMarkAndPassesOverOverlongLines) {
+  WriteFile(dir.file("bom.sym"), "\xEF\xBB\xBFone EQU $C061\r\n" + std::string(5000, 'x') +
+                                     " EQU $C069\r\ntwo EQU $C06D\r\n");
+  const RunResult r = Run(std::string(kAnalysis) + "I\nbom.sym\nG\nQ\n");
+  ASSERT_EQ(r.status, 0);
+  EXPECT_TRUE(Has(r.out, "symbol file name: Line 2: longer than 4096 characters.\n2 names taken.\n")) << r.out;
+  EXPECT_TRUE(Has(Source(), "\r\n.one ")) << Source();
+  EXPECT_TRUE(Has(Source(), "\r\n.two "));
+}
+
+// A name that out.asm would show nowhere (inside an instruction, at an
+// address outside the code that nothing uses) is taken, and the reply says
+// that no line stands at its address.
+TEST_F(Naming, ANameWithoutALineSaysSo) {
+  const struct {
+    const char* input;
+    const char* line;
+  } cases[] = {
+      {"N\nC001\ninside\n", "inside is named, but no line of out.asm stands at C001h.\n"},
+      {"N\n8000\nfaraway\n", "faraway is named, but no line of out.asm stands at 8000h.\n"},
+      {"N\nC000\nstart\n", "C000h is named start.\n"},
+      {"N\n2000\ncounter\n", "2000h is named counter.\n"},
+  };
+  for (const auto& c : cases) {
+    const RunResult r = Run(std::string(kAnalysis) + c.input + "Q\n");
+    ASSERT_EQ(r.status, 0);
+    EXPECT_TRUE(Has(r.out, c.line)) << c.input << r.out;
+  }
+}
+
 TEST_F(Naming, SaveAndRestoreKeepNamesAndComments) {
   ASSERT_EQ(Run(std::string(kAnalysis) + kNaming + "G\nC\nQ\n").status, 0);
   const std::string named = Source();

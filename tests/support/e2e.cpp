@@ -54,6 +54,20 @@ void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes
   WriteFile(path, std::string(bytes.begin(), bytes.end()));
 }
 
+bool SanitizerBuild() {
+#if defined(__SANITIZE_ADDRESS__)
+  return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return true;
+#else
+  return false;
+#endif
+#else
+  return false;
+#endif
+}
+
 bool FileExists(const std::string& path) { return std::filesystem::exists(path); }
 
 std::string ExamplePath(const std::string& name) {
@@ -101,6 +115,12 @@ RunResult RunCorvane(const std::string& dir, const std::string& input, int timeo
       getrlimit(RLIMIT_FSIZE, &limit);
       limit.rlim_cur = static_cast<rlim_t>(options.fileSizeLimit);
       setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (options.memoryLimit >= 0) {
+      rlimit limit{};
+      getrlimit(RLIMIT_AS, &limit);
+      limit.rlim_cur = static_cast<rlim_t>(options.memoryLimit);
+      setrlimit(RLIMIT_AS, &limit);
     }
     signal(SIGPIPE, SIG_DFL);
     signal(SIGXFSZ, SIG_DFL);

@@ -34,7 +34,12 @@ struct RunOptions {
   std::string stdoutPath;     // standard output goes there instead of being captured
   bool stdoutClosedPipe = false;  // standard output is a pipe nobody reads
   std::vector<std::string> args;  // the command-line arguments
+  long memoryLimit = -1;          // bytes of address space the program may take (RLIMIT_AS), -1 for none
 };
+
+// True in a build with AddressSanitizer, whose shadow memory does not go
+// with a limit on the address space: tests of such limits skip there.
+bool SanitizerBuild();
 
 // Runs corvane in dir with input fed on standard input (a file, not a
 // terminal), stopping it after timeoutSeconds.
