@@ -30,12 +30,15 @@ bool CodeFile::open(const char* name) {
   // Without O_NONBLOCK opening a FIFO would wait for a writer.
   int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
+    error_ = errno;
     close();
     failure_ = Failure::notFound;
     return false;
   }
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  const bool statted = fstat(fd, &st) == 0;
+  if (!statted || !S_ISREG(st.st_mode)) {
+    error_ = !statted ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
     ::close(fd);
     close();
     failure_ = Failure::notRegular;
@@ -46,6 +49,7 @@ bool CodeFile::open(const char* name) {
     ssize_t n = ::read(fd, bytes_.data() + got, static_cast<std::size_t>(kMaxUsed - got));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
+      error_ = errno;
       ::close(fd);
       close();
       failure_ = Failure::unreadable;
@@ -61,6 +65,7 @@ bool CodeFile::open(const char* name) {
   length_ = got == kMaxUsed && st.st_size > got ? static_cast<std::int64_t>(st.st_size) : got;
   open_ = true;
   failure_ = Failure::none;
+  error_ = 0;
   return true;
 }
 

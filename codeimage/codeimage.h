@@ -25,6 +25,9 @@ class CodeFile {
   bool open(const char* name);
   void close();
   Failure failure() const { return failure_; }
+  // The system's error number of the last failed open or read (EISDIR for
+  // a directory, 0 for another file that is not a regular one).
+  int error() const { return error_; }
   bool isOpen() const { return open_; }
   std::int64_t length() const { return length_; }  // bytes in the file when it was read
   // The first kMaxUsed bytes of the file; FFh past its end.
@@ -33,6 +36,7 @@ class CodeFile {
  private:
   bool open_ = false;
   Failure failure_ = Failure::none;
+  int error_ = 0;
   std::int64_t length_ = 0;
   std::array<std::uint8_t, kMaxUsed> bytes_ = Blank();
   // Constant, so that a CodeFile of static storage starts blank without
@@ -44,7 +48,7 @@ class CodeFile {
   }
 };
 
-constexpr int kCodeFileNameSize = 64;  // 63 characters and a terminator
+constexpr int kCodeFileNameSize = 4096;  // 4,095 bytes (a path as long as Linux takes) and a terminator
 
 // Why a code file cannot be used, wherever it was named.
 constexpr char kMsgCodeNotRegular[] = "Code file is not a regular file.\n";

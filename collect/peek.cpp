@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "base/workfiles.h"
+#include "codeimage/codeimage.h"
 #include "collect/collect.h"
 #include "collect/collect_internal.h"
 #include "collect/lexer.h"
@@ -47,7 +49,7 @@ CollectHead PeekCollectFile() {
   if (SkipToBrace()) {
     std::string name;
     int c;
-    while ((c = ReadCollectChar()) != EOF && c != '}' && name.size() < kIdentSize) name.push_back(static_cast<char>(c));
+    while ((c = ReadCollectChar()) != EOF && c != '}' && name.size() < kCodeFileNameSize) name.push_back(static_cast<char>(c));
     if (c == '}') {
       head.name = name;
       head.origin = LowestLocalStart();

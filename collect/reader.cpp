@@ -12,8 +12,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "base/workfiles.h"
 #include "codeimage/codeimage.h"
 #include "collect/collect.h"
 #include "collect/collect_internal.h"
@@ -23,8 +25,6 @@
 #include "vq/vq.h"
 
 namespace {
-
-const char kCollectName[] = "collect";
 
 const char kMsgNotFound[] = "Collect file not found.\n";
 const char kMsgNotRegular[] = "Collect file is not a regular file.\n";
@@ -162,7 +162,8 @@ void GetRefSection(avlnode** avlptr, truefalse scope, CreateRef create, const ch
 // must fit Z80codeflnm; a longer one is refused rather than cut, since a cut
 // name could open a different file. False when no name was taken.
 bool GetCodeFileName(char (&name)[kCodeFileNameSize]) {
-  int len = 0;
+  std::string read;
+  bool tooLong = false;
   for (;;) {
     int c = ReadCollectChar();
     if (c == EOF) {
@@ -170,17 +171,18 @@ bool GetCodeFileName(char (&name)[kCodeFileNameSize]) {
       return false;
     }
     if (c == '}') break;
-    if (len < kIdentSize - 1) ident[len] = static_cast<char>(c);
-    ++len;
+    if (read.size() < sizeof name - 1) {
+      read.push_back(static_cast<char>(c));
+    } else {
+      tooLong = true;
+    }
   }
-  if (len >= kIdentSize) len = kIdentSize - 1;
-  ident[len] = '\0';
-  if (len >= kCodeFileNameSize || std::strlen(ident) >= sizeof name) {
+  if (tooLong) {
     if (!gQuiet) std::printf(kMsgNameTooLong, kCodeFileNameSize - 1);
     return false;
   }
-  if (!gQuiet) std::printf(kMsgFilename, ident);
-  std::strcpy(name, ident);
+  if (!gQuiet) std::printf(kMsgFilename, read.c_str());
+  std::strcpy(name, read.c_str());
   return true;
 }
 
@@ -375,10 +377,10 @@ std::FILE* OpenCollectForReading(bool& notRegular) {
   notRegular = false;
   // O_NONBLOCK: opening a FIFO would wait for a writer. The type is checked
   // on what was opened, so nothing can take the name in between.
-  const int fd = ::open(kCollectName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = ::open(CollectFileName().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     struct stat st;
-    notRegular = stat(kCollectName, &st) == 0 && !S_ISREG(st.st_mode);
+    notRegular = stat(CollectFileName().c_str(), &st) == 0 && !S_ISREG(st.st_mode);
     return nullptr;
   }
   struct stat st;
@@ -397,7 +399,7 @@ std::FILE* OpenCollectForReading(bool& notRegular) {
 bool CollectFileExists() {
   // Only looked up: opening a FIFO would wait for a writer.
   struct stat st;
-  return stat(kCollectName, &st) == 0;
+  return stat(CollectFileName().c_str(), &st) == 0;
 }
 
 bool ReadCollectFile() {

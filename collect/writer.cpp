@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "base/safefile.h"
+#include "base/workfiles.h"
 #include "codeimage/codeimage.h"
 #include "collect/collect.h"
 #include "collect/collect_internal.h"
@@ -48,7 +49,6 @@ const char kGroupOn[] = "\t1 ; '%s.def'\r\n";
 const char kGroupOff[] = "\t0 ; '%s.def'\r\n";
 const char kIncludeClose[] = "}\r\n\r\n";
 
-const char kCollectName[] = "collect";
 const char kMsgCannotCreate[] = "Couldn't create collect file.\n";
 const char kMsgCreating[] = "Creating Collect file...\n";
 const char kMsgCreated[] = "Collect file created.\n";
@@ -96,7 +96,7 @@ bool WriteAndCommit(SafeFile& out) {
 }  // namespace
 
 bool GenCollectFile() {
-  SafeFile out(kCollectName);
+  SafeFile out(CollectFileName());
   if (!out.Open()) {
     std::printf("%s", kMsgCannotCreate);
     return false;

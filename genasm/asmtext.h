@@ -35,10 +35,9 @@ class AddressBits {
 // --- Console lines -----------------------------------------------------------
 constexpr char kMsgGenerating[] = "Generating assembler source...\n";
 constexpr char kMsgCannotOpen[] = "Couldn't open assembler output file.\n";
-constexpr char kMsgCannotWrite[] = "Couldn't write assembler output file; out.asm is unchanged.\n";
+constexpr char kMsgCannotWrite[] = "Couldn't write assembler output file; %s is unchanged.\n";
 constexpr char kMsgCompleted[] = "Assembler Source Generation completed.\n";
 
-constexpr char kOutFileName[] = "out.asm";
 
 // --- File header, declarations, origin, includes -----------------------------
 constexpr char kModuleLine[] = "MODULE out\r\n\r\n";

@@ -9,6 +9,7 @@
 #include "areas/areas.h"
 #include "avltree/avltree.h"
 #include "base/safefile.h"
+#include "base/workfiles.h"
 #include "codeimage/codeimage.h"
 #include "genasm/asmtext.h"
 #include "genasm/genasm_internal.h"
@@ -226,7 +227,7 @@ void VQpass2() {
   // Written beside out.asm and renamed over it once complete: a failed G
   // leaves the previous out.asm as it was, and a link named out.asm is
   // replaced, not written through. G can write it again, so it is not synced.
-  SafeFile out(kOutFileName, SafeFile::Durability::regenerable);
+  SafeFile out(SourceFileName(), SafeFile::Durability::regenerable);
   if (!out.Open()) {
     std::fputs(kMsgCannotOpen, stdout);
     return;
@@ -237,5 +238,9 @@ void VQpass2() {
   std::setvbuf(asmfile, nullptr, _IONBF, 0);
   WriteSource();
   asmfile = nullptr;
-  std::fputs(out.Commit() ? kMsgCompleted : kMsgCannotWrite, stdout);
+  if (out.Commit()) {
+    std::fputs(kMsgCompleted, stdout);
+  } else {
+    std::printf(kMsgCannotWrite, SourceFileName().c_str());
+  }
 }

@@ -1,9 +1,10 @@
-// The command line, its usage text, and its check against "collect".
+// The command line, its usage text, and its check against the collect file.
 #include "main/cmdline.h"
 
 #include <filesystem>
 #include <system_error>
 
+#include "codeimage/codeimage.h"
 #include "collect/collect.h"
 #include "console/console.h"
 #include "main/lifecycle.h"
@@ -11,29 +12,39 @@
 namespace {
 
 const char kUsage[] =
-    "Usage: corvane [FILE [ORIGIN]]\n"
+    "Usage: corvane [OPTION...] [FILE [ORIGIN]]\n"
     "       corvane --help | --version\n"
     "\n"
     "Corvane disassembles raw Z80 code of the Cambridge Z88 interactively and\n"
     "writes it out again as assembler source.\n"
     "\n"
-    "  FILE    the code file: raw Z80 bytes, a name of at most 63 characters.\n"
-    "          Asked for at start-up when not given.\n"
+    "  FILE    the code file: raw Z80 bytes, a name (absolute or relative) of\n"
+    "          at most 4095 bytes. Asked for at start-up when not given.\n"
     "  ORIGIN  the address the code is loaded at, in hexadecimal: C000, C000h,\n"
     "          0xC000 or $C000 (quote a $ from the shell). Asked for when not\n"
     "          given.\n"
-    "  When the current directory holds a file \"collect\", the analysis saved\n"
-    "  in it is restored instead; FILE and ORIGIN, when given, must be what it\n"
-    "  says.\n"
+    "  When the collect file exists, the analysis saved in it is restored\n"
+    "  instead; FILE and ORIGIN, when given, must be what it says.\n"
+    "\n"
+    "Options:\n"
+    "  --collect FILE  the collect file (default collect): read at start-up\n"
+    "                  and by R, written by C; unsaved work goes to\n"
+    "                  FILE.rescue when a signal ends the program.\n"
+    "  --output NAME   the base name of the files G and H write (default out:\n"
+    "                  out.asm and out.html).\n"
+    "  --new           start a new analysis even where the collect file\n"
+    "                  exists (C then replaces it): a session script that\n"
+    "                  begins with FILE and ORIGIN runs the same either way.\n"
+    "  --help, -h      this text;  --version  the version.\n"
     "\n"
     "Keys at the menu (one key, no Enter needed on a terminal):\n";
 
 const char kFilesAndMore[] =
     "\n"
-    "Files, all in the current directory: the code file (only read);\n"
-    "out.asm, the assembler source, written by G; out.html, the report,\n"
-    "written by H; collect, the saved analysis, written by C and read at\n"
-    "start-up and by R.\n"
+    "Files, in the current directory unless named with a path: the code\n"
+    "file (only read); out.asm, the assembler source, written by G;\n"
+    "out.html, the report, written by H; collect, the saved analysis,\n"
+    "written by C and read at start-up and by R; collect.rescue.\n"
     "\n"
     "Exit status: 0 after Q or at the end of the input; 2 for a command line\n"
     "that cannot be followed; 255 when the code file cannot be used.\n"
@@ -59,8 +70,44 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   CommandLine cl;
   bool optionsEnded = false;
   int positional = 0;
+  const auto wrong = [&cl](const std::string& problem) {
+    if (cl.action == CommandLine::Action::wrong) return;
+    cl.action = CommandLine::Action::wrong;
+    cl.problem = problem;
+  };
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    // The options that take a value.
+    std::optional<std::string>* valued = nullptr;
+    std::string option = arg;
+    if (!optionsEnded) {
+      option = arg.substr(0, arg.find('='));
+      if (option == "--collect") valued = &cl.collect;
+      if (option == "--output") valued = &cl.output;
+    }
+    if (valued) {
+      std::string value;
+      if (option.size() < arg.size()) {
+        value = arg.substr(option.size() + 1);
+      } else if (i + 1 < argc) {
+        value = argv[++i];
+      } else {
+        wrong("corvane: option '" + option + "' needs a file name");
+        continue;
+      }
+      if (value.empty()) {
+        wrong("corvane: option '" + option + "' needs a file name");
+      } else if (value.size() >= kCodeFileNameSize) {
+        wrong("corvane: the name given to '" + option + "' is too long");
+      } else {
+        *valued = value;
+      }
+      continue;
+    }
+    if (!optionsEnded && arg == "--new") {
+      cl.fresh = true;
+      continue;
+    }
     if (!optionsEnded && (arg == "--help" || arg == "-h")) {
       cl.action = CommandLine::Action::help;
       return cl;
@@ -78,10 +125,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     const bool negativeOrigin = positional == 1 && arg.size() > 1 && arg[0] == '-' &&
                                 arg[1] >= '0' && arg[1] <= '9';
     if (!optionsEnded && !negativeOrigin && arg.size() > 1 && arg[0] == '-') {
-      if (cl.action != CommandLine::Action::wrong) {
-        cl.action = CommandLine::Action::wrong;
-        cl.problem = "corvane: unknown option '" + arg + "'";
-      }
+      wrong("corvane: unknown option '" + arg + "'");
       continue;
     }
     ++positional;
@@ -89,9 +133,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
       cl.file = arg;
     } else if (positional == 2) {
       cl.origin = arg;
-    } else if (cl.action != CommandLine::Action::wrong) {
-      cl.action = CommandLine::Action::wrong;
-      cl.problem = "corvane: too many arguments";
+    } else {
+      wrong("corvane: too many arguments");
     }
   }
   return cl;

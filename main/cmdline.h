@@ -1,5 +1,5 @@
-// The command line: corvane [FILE [ORIGIN]], corvane --help, corvane
-// --version; its usage text, and its check against a "collect" file.
+// The command line: corvane [OPTION...] [FILE [ORIGIN]], corvane --help,
+// corvane --version; its usage text, and its check against the collect file.
 #ifndef CORVANE_MAIN_CMDLINE_H
 #define CORVANE_MAIN_CMDLINE_H
 
@@ -14,11 +14,15 @@ struct CommandLine {
   std::string problem;                // for wrong: one line saying what is wrong
   std::optional<std::string> file;    // FILE, when given
   std::optional<std::string> origin;  // ORIGIN as typed, when given
+  std::optional<std::string> collect; // --collect FILE: the collect file
+  std::optional<std::string> output;  // --output NAME: the base name of G's and H's files
+  bool fresh = false;                 // --new: a new analysis, whatever the collect file holds
 };
 
 // Reads the arguments after the program name. "--help" (or "-h") and
 // "--version" win over everything else; "--" ends the options, so that a
-// file name may begin with "-".
+// file name may begin with "-". An option's value follows as the next
+// argument or after "=" ("--collect a.collect", "--collect=a.collect").
 CommandLine ParseCommandLine(int argc, const char* const* argv);
 
 // The usage text: the arguments, the menu keys (menu as the program shows
@@ -32,7 +36,7 @@ constexpr int kExitWrongCommandLine = 2;
 // standard error.
 std::optional<std::int32_t> CommandLineOrigin(const std::string& origin);
 
-// With "collect" present: true when FILE and the origin, where given, are
+// With the collect file present: true when FILE and the origin, where given, are
 // what the collect file says. Otherwise one line on standard error says
 // which differs, and false.
 bool AgreesWithCollect(const std::optional<std::string>& file, const std::optional<std::int32_t>& origin);

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "areas/areas.h"
+#include "base/workfiles.h"
 #include "codeimage/codeimage.h"
 #include "collect/collect.h"
 #include "console/console.h"
@@ -72,12 +74,20 @@ constexpr int kExitOutputLost = 1;  // standard output could not be written
 const char kAskQuit[] = "Unsaved changes will be lost. Quit anyway (Y/N)? ";
 const char kAskRead[] = "Unsaved changes will be lost. Read the collect file anyway (Y/N)? ";
 
-// Where unsaved work goes when a signal ends the program.
-const char kRescueName[] = "collect.rescue";
+// Where unsaved work goes when a signal ends the program: the rescue file
+// beside the collect file (base/workfiles.h).
 const char kRescueFound[] =
-    "collect.rescue holds unsaved work of an earlier session; rename it to collect to go on with it.\n";
-const char kRescueWritten[] = "Unsaved changes written to collect.rescue.\n";
-const char kRescueFailed[] = "Couldn't write collect.rescue.\n";
+    "%s holds unsaved work of an earlier session; rename it to %s to go on with it.\n";
+const char kRescueWritten[] = "Unsaved changes written to %s.\n";
+const char kRescueFailed[] = "Couldn't write %s.\n";
+
+// Writes the rescue file and says how that went; true when it is written.
+bool WriteRescue() {
+  const std::string rescue = RescueFileName();
+  const bool written = WriteCollectTo(rescue.c_str());
+  std::printf(written ? kRescueWritten : kRescueFailed, rescue.c_str());
+  return written;
+}
 const char kOutputLost[] = "Corvane: standard output could not be written.\n";
 
 // True when the analysis may be dropped: nothing unsaved, keys that do not
@@ -92,11 +102,7 @@ bool MayDropWork(const char* question) {
     // dropped; nothing is left unsaved after that, so the program then ends
     // as at the end of input, or as a signal that came meanwhile says.
     CheckSignals();
-    if (!WriteCollectTo(kRescueName)) {
-      std::fputs(kRescueFailed, stdout);
-      return true;
-    }
-    std::fputs(kRescueWritten, stdout);
+    if (!WriteRescue()) return true;
     MarkSaved();
     CheckSignals();
     return false;
@@ -113,8 +119,20 @@ bool CollectCanCarry(const std::string& name) {
   return true;
 }
 
+const char kMsgNameTooLong[] = "File name too long: at most %d characters.\n";
+const char kMsgNameNotCarried[] =
+    "File name cannot be saved in the collect file: it holds \"}\" or a control character.\n";
+
+// A file named on the command line that cannot be used: one line on
+// standard error, as the other tools say it.
+void CommandLineFileError(const char* verb, const std::string& name, const char* reason) {
+  std::fprintf(stderr, "corvane: cannot %s '%s': %s\n", verb, name.c_str(), reason);
+}
+
 // Opens the code file named on the command line or, without one, the file
-// the user names at the prompt. False when the program must end.
+// the user names at the prompt. False when the program must end. A typed
+// name is refused with the prompt's lines; one from the command line with
+// one line on standard error.
 bool OpenNamedCodeFile(const std::optional<std::string>& given) {
   std::string name;
   if (given) {
@@ -124,22 +142,40 @@ bool OpenNamedCodeFile(const std::optional<std::string>& given) {
     name = ReadWord();
   }
   if (name.size() >= sizeof Z80codeflnm) {
-    std::printf("File name too long: at most %d characters.\n",
-                static_cast<int>(sizeof Z80codeflnm) - 1);
+    if (given) {
+      CommandLineFileError("open", name, std::strerror(ENAMETOOLONG));
+    } else {
+      std::printf(kMsgNameTooLong, static_cast<int>(sizeof Z80codeflnm) - 1);
+    }
     return false;
   }
   if (!CollectCanCarry(name)) {
-    std::printf("File name cannot be saved in the collect file: it holds \"}\" or a control character.\n");
+    if (given) {
+      CommandLineFileError("use", name, "the collect file cannot store a name with \"}\" or a control character");
+    } else {
+      std::fputs(kMsgNameNotCarried, stdout);
+    }
     return false;
   }
   std::strcpy(Z80codeflnm, name.c_str());
   if (!infile.open(Z80codeflnm)) {
-    std::fputs(infile.failure() == CodeFile::Failure::notRegular ? kMsgCodeNotRegular : "Code file not found.\n",
-               stdout);
+    const bool notRegular = infile.failure() == CodeFile::Failure::notRegular;
+    if (!given) {
+      std::fputs(notRegular ? kMsgCodeNotRegular : "Code file not found.\n", stdout);
+    } else if (notRegular && infile.error() == 0) {
+      CommandLineFileError("use", name, "not a regular file");
+    } else {
+      CommandLineFileError(infile.failure() == CodeFile::Failure::unreadable ? "read" : "open", name,
+                           std::strerror(infile.error()));
+    }
     return false;
   }
   if (infile.length() == 0) {
-    std::fputs(kMsgCodeEmpty, stdout);
+    if (given) {
+      CommandLineFileError("use", name, "the file is empty");
+    } else {
+      std::fputs(kMsgCodeEmpty, stdout);
+    }
     infile.close();
     return false;
   }
@@ -285,13 +321,38 @@ void RunSession() {
 // A signal ends the program: unsaved work goes to the rescue file, never
 // to "collect", and the program ends as the signal would have ended it.
 [[noreturn]] void EndOnSignal(int signo) {
-  if (HasUnsavedChanges()) std::fputs(WriteCollectTo(kRescueName) ? kRescueWritten : kRescueFailed, stdout);
+  if (HasUnsavedChanges()) WriteRescue();
   EndBySignal(signo);
 }
 
 bool FileExists(const char* name) {
   struct stat st;
   return stat(name, &st) == 0;
+}
+
+// A collect file named with --collect that exists must be a regular file
+// that can be read; otherwise one line on standard error says why.
+bool CollectFileUsable(const std::string& name) {
+  struct stat st;
+  if (stat(name.c_str(), &st) != 0) {
+    CommandLineFileError("open", name, std::strerror(errno));
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    if (S_ISDIR(st.st_mode)) {
+      CommandLineFileError("open", name, std::strerror(EISDIR));
+    } else {
+      CommandLineFileError("use", name, "not a regular file");
+    }
+    return false;
+  }
+  std::FILE* f = std::fopen(name.c_str(), "rb");
+  if (!f) {
+    CommandLineFileError("open", name, std::strerror(errno));
+    return false;
+  }
+  std::fclose(f);
+  return true;
 }
 
 // The exit status, made non-zero when standard output could not be written
@@ -339,7 +400,10 @@ int main(int argc, char** argv) {
     origin = CommandLineOrigin(*cl.origin);
     if (!origin) return kExitWrongCommandLine;
   }
-  const bool restore = CollectFileExists();
+  if (cl.collect) SetCollectFileName(*cl.collect);
+  if (cl.output) SetOutputName(*cl.output);
+  const bool restore = !cl.fresh && CollectFileExists();
+  if (restore && cl.collect && !CollectFileUsable(*cl.collect)) return kExitNoCodeFile;
   if (restore && !AgreesWithCollect(cl.file, origin)) return kExitWrongCommandLine;
 
   // The console flushes its output before every read, so a full buffer
@@ -360,7 +424,9 @@ int main(int argc, char** argv) {
 
   InstallSignalHandlers();
   std::printf("%s, %s\n", _prog_name, _vers);
-  if (FileExists(kRescueName)) std::fputs(kRescueFound, stdout);
+  if (FileExists(RescueFileName().c_str())) {
+    std::printf(kRescueFound, RescueFileName().c_str(), CollectFileName().c_str());
+  }
   try {
     try {
       if (restore) {

@@ -16,6 +16,7 @@
 #include "areas/areas.h"
 #include "base/base.h"
 #include "base/safefile.h"
+#include "base/workfiles.h"
 #include "codeimage/codeimage.h"
 #include "genasm/genasm.h"
 #include "names/names.h"
@@ -23,9 +24,8 @@
 namespace {
 
 // --- Console lines and file names ---------------------------------------------
-constexpr char kReportName[] = "out.html";
-constexpr char kMsgWritten[] = "HTML report written to out.html.\n";
-constexpr char kMsgCannotWrite[] = "Couldn't write the HTML report; out.html is unchanged.\n";
+constexpr char kMsgWritten[] = "HTML report written to %s.\n";
+constexpr char kMsgCannotWrite[] = "Couldn't write the HTML report; %s is unchanged.\n";
 
 // --- The page ------------------------------------------------------------------
 // Kinds vacuum..mth: the class letter of their cells, headings and legend
@@ -865,7 +865,7 @@ std::string ReportHtml() {
 void GenHtmlReport() {
   // Written beside out.html and renamed over it once complete; H can write
   // it again, so it is not synced.
-  SafeFile out(kReportName, SafeFile::Durability::regenerable);
+  SafeFile out(ReportFileName(), SafeFile::Durability::regenerable);
   bool written = out.Open();
   if (written) {
     // The page comes in large blocks already: the stream passes them on
@@ -875,5 +875,5 @@ void GenHtmlReport() {
     BuildPage(page);
     written = out.Commit();
   }
-  std::fputs(written ? kMsgWritten : kMsgCannotWrite, stdout);
+  std::printf(written ? kMsgWritten : kMsgCannotWrite, ReportFileName().c_str());
 }

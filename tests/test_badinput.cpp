@@ -411,8 +411,8 @@ TEST(BadInput, StartupRefusals) {
       {"code.bin", 0, "code.bin", 255, "Code file is empty.\n"},
       {"", 0, "nosuch.bin\n0\n", 255, "Code file not found.\n"},
       {"", 0, ".\n0\n", 255, "Code file is not a regular file.\n"},  // a directory
-      {"", 0, std::string(64, 'n') + "\n", 255, "File name too long: at most 63 characters.\n"},
-      {"", 0, std::string(5000, 'n'), 255, "File name too long: at most 63 characters.\n"},
+      {"", 0, std::string(4096, 'n') + "\n", 255, "File name too long: at most 4095 characters.\n"},
+      {"", 0, std::string(5000, 'n'), 255, "File name too long: at most 4095 characters.\n"},
       {name63, 1, name63 + "\n0\nQ\n", 0, "Origin of code (hex): Extern areas: "},
   };
   for (const Case& c : cases) {

@@ -2,6 +2,8 @@
 // --version and wrong command lines, each without and with a "collect" file
 // in the working directory.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -15,7 +17,7 @@ namespace {
 const std::string kBanner = "Corvane, 0.22\n";
 const std::string kAskFile = "Enter filename of Z80 code: ";
 const std::string kAskOrigin = "Origin of code (hex): ";
-const std::string kUsageHead = "Usage: corvane [FILE [ORIGIN]]\n";
+const std::string kUsageHead = "Usage: corvane [OPTION...] [FILE [ORIGIN]]\n";
 const std::string kStartC000 =
     "Extern areas: \n0000h-BFFFh [void]\tC0DCh-FFFFh [void]\t\n\nCode area to be parsed is C000h-C0DBh\n";
 const std::string kBye = "Releasing allocated memory...\nKestrix ended.\n";
@@ -59,7 +61,9 @@ TEST_P(CommandLineTest, HelpAndVersionAnswerAndEnd) {
     // files and where the guide is.
     for (const std::string& part : {std::string("FILE"), std::string("ORIGIN"), std::string(kMenuText),
                                     std::string("out.asm"), std::string("out.html"), std::string("collect"),
-                                    std::string("README.md")}) {
+                                    std::string("README.md"), std::string("--collect FILE"),
+                                    std::string("FILE.rescue"), std::string("--output NAME"),
+                                    std::string("--new")}) {
       EXPECT_NE(r.out.find(part), std::string::npos) << part;
     }
     EXPECT_EQ(r.err, "");
@@ -170,28 +174,51 @@ TEST_F(WithoutCollect, FileAndOriginSkipTheirPrompts) {
 
 // The code file named on the command line meets the checks of a typed name,
 // with the same messages and status 255.
-TEST_F(WithoutCollect, ACodeFileThatCannotBeUsedIsRefusedAsWhenTyped) {
+// A code file named on the command line that cannot be used: the status of
+// a typed name, but one line on standard error with the program's name, the
+// file's name and the reason, as the other tools say it. The typed name
+// keeps the prompt's lines.
+TEST_F(WithoutCollect, ACodeFileThatCannotBeUsedIsRefusedOnStandardError) {
   WriteFile(dir.file("empty.bin"), "");
-  const std::string tooLong(64, 'n');
-  for (const std::string& name : {std::string("nosuch.bin"), std::string("."), std::string("empty.bin"), tooLong,
-                                  std::string("a}b.bin")}) {
-    SCOPED_TRACE(name);
-    const RunResult typed = RunCorvane(dir.path(), name + "\nC000\nQ\n");
-    ASSERT_EQ(typed.status, 255);
-    ASSERT_EQ(typed.out.rfind(kBanner + kAskFile, 0), 0u) << typed.out;
+  WriteFile(dir.file("locked.bin"), "x");
+  ::chmod(dir.file("locked.bin").c_str(), 0);
+  const bool root = ::geteuid() == 0;  // root reads a file without read permission
+  const std::string tooLong(4096, 'n');
+  struct Case {
+    std::string name;
+    std::string typedMessage;  // after the prompt, when typed
+    std::string error;         // on standard error, when given as FILE
+  };
+  const std::vector<Case> cases = {
+      {"nosuch.bin", "Code file not found.\n", "corvane: cannot open 'nosuch.bin': No such file or directory\n"},
+      {".", "Code file is not a regular file.\n", "corvane: cannot open '.': Is a directory\n"},
+      {"/dev/null", "Code file is not a regular file.\n", "corvane: cannot use '/dev/null': not a regular file\n"},
+      {"empty.bin", "Code file is empty.\n", "corvane: cannot use 'empty.bin': the file is empty\n"},
+      {tooLong, "File name too long: at most 4095 characters.\n",
+       "corvane: cannot open '" + tooLong + "': File name too long\n"},
+      {"a}b.bin", "File name cannot be saved in the collect file: it holds \"}\" or a control character.\n",
+       "corvane: cannot use 'a}b.bin': the collect file cannot store a name with \"}\" or a control character\n"},
+      {"locked.bin", "Code file not found.\n", "corvane: cannot open 'locked.bin': Permission denied\n"},
+      {"", "", "corvane: cannot open '': No such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name.substr(0, 40));
+    if (root && c.name == "locked.bin") continue;
+    if (!c.name.empty()) {
+      const RunResult typed = RunCorvane(dir.path(), c.name + "\nC000\nQ\n");
+      EXPECT_EQ(typed.status, 255);
+      EXPECT_EQ(typed.out, kBanner + kAskFile + c.typedMessage);
+      EXPECT_EQ(typed.err, "");
+    }
     for (const std::vector<std::string>& args :
-         std::vector<std::vector<std::string>>{{name}, {name, "C000"}}) {
+         std::vector<std::vector<std::string>>{{c.name}, {c.name, "C000"}}) {
       RunResult r = RunCorvaneWith(dir.path(), args, "hello.bin\nC000\nQ\n");
       EXPECT_EQ(r.status, 255);
-      EXPECT_EQ(r.out, Without(typed.out, kAskFile));
-      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(r.out, kBanner);
+      EXPECT_EQ(r.err, c.error);
       EXPECT_FALSE(FileExists(dir.file("out.asm")));
     }
   }
-  // A name no prompt can take: the empty one.
-  RunResult r = RunCorvaneWith(dir.path(), {""}, "hello.bin\nC000\nQ\n");
-  EXPECT_EQ(r.status, 255);
-  EXPECT_EQ(r.out, kBanner + "Code file not found.\n");
 }
 
 // "--" ends the options, so a code file may be named like one.

@@ -489,8 +489,8 @@ struct ReadCase {
 };
 
 const std::string kName63(63, 'n');
-const std::string kName64(64, 'n');
-const std::string kName300(300, 'n');
+const std::string kName4096(4096, 'n');
+const std::string kName5000(5000, 'n');
 const std::string kLongDecimal(300, '9');
 
 const std::string kAtC000 = "code APP.BIN org C000 end C02F\n";
@@ -501,7 +501,7 @@ const std::string kDefaultRefs =
     "data 4000 extern, C00D local\n";
 const std::string kNoLocal = "No local areas; the code is taken as one void area from 0000h.\n";
 const std::string kAtZero = "code APP.BIN org 0000 end 002F\nlocal 0000-002F void\n";
-const std::string kTooLong = "File name too long: at most 63 characters.\n";
+const std::string kTooLong = "File name too long: at most 4095 characters.\n";
 // A local section cut short leaves code that no area covers: it becomes void.
 const std::string kFitted =
     "Saved areas cover 5h bytes, the code file 30h: areas are cut at the end of the code, and code they "
@@ -572,9 +572,9 @@ const std::vector<ReadCase> kReadCases = {
      St("code my app.bin org C000 end C02F\n" + kVoidLocal), "my app.bin"},
     {"name of 63 characters", kName, kName63, "",
      St("code " + kName63 + " org C000 end C02F\n" + kVoidLocal), kName63},
-    {"name of 64 characters", kName, kName64, kTooLong,
+    {"name of 4096 characters", kName, kName4096, kTooLong,
      St("code \nlocal \n", "extern \nlabels \ndata \n")},
-    {"name of 300 characters", kName, kName300, kTooLong,
+    {"name of 5000 characters", kName, kName5000, kTooLong,
      St("code \nlocal \n", "extern \nlabels \ndata \n")},
     {"code file missing", kName, "NOPE.BIN", "'NOPE.BIN' not found.\n",
      St("code \nlocal \n", "extern \nlabels \ndata \n")},

@@ -118,9 +118,9 @@ TEST(Startup, EmptyOrUnnamedCodeFilesAreRefused) {
   EXPECT_EQ(empty.status, 255);
   EXPECT_NE(empty.out.find("Code file is empty.\n"), std::string::npos);
 
-  RunResult longName = RunCorvane(dir.path(), std::string(64, 'a') + "\n");
+  RunResult longName = RunCorvane(dir.path(), std::string(4096, 'a') + "\n");
   EXPECT_EQ(longName.status, 255);
-  EXPECT_NE(longName.out.find("File name too long: at most 63 characters.\n"), std::string::npos);
+  EXPECT_NE(longName.out.find("File name too long: at most 4095 characters.\n"), std::string::npos);
 }
 
 TEST(Startup, OriginAboveFFFFIsAskedAgain) {

@@ -186,9 +186,13 @@ RunResult RunCorvaneWith(const std::string& dir, const std::vector<std::string>&
   return RunCorvane(dir, input, timeoutSeconds, options);
 }
 
-PipeSession::PipeSession(const std::string& dir) {
+PipeSession::PipeSession(const std::string& dir, const std::vector<std::string>& args) {
   int in[2], out[2];
   if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe failed");
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>("corvane"));
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
   pid_ = fork();
   if (pid_ == 0) {
     if (chdir(dir.c_str()) != 0) _exit(120);
@@ -198,7 +202,7 @@ PipeSession::PipeSession(const std::string& dir) {
     close(in[1]);
     close(out[0]);
     close(out[1]);
-    execl(CORVANE_BIN, "corvane", static_cast<char*>(nullptr));
+    execv(CORVANE_BIN, argv.data());
     _exit(121);
   }
   close(in[0]);

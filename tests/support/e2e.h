@@ -71,7 +71,7 @@ class OutputReader {
 // the middle of a session.
 class PipeSession {
  public:
-  explicit PipeSession(const std::string& dir);
+  explicit PipeSession(const std::string& dir, const std::vector<std::string>& args = {});
   ~PipeSession();
   PipeSession(const PipeSession&) = delete;
   PipeSession& operator=(const PipeSession&) = delete;

@@ -1,0 +1,25 @@
+// The names of the analysis's files.
+#include "base/workfiles.h"
+
+namespace {
+
+std::string& CollectName() {
+  static std::string name = "collect";
+  return name;
+}
+
+std::string& Output() {
+  static std::string name = "out";
+  return name;
+}
+
+}  // namespace
+
+const std::string& CollectFileName() { return CollectName(); }
+void SetCollectFileName(const std::string& name) { CollectName() = name; }
+std::string RescueFileName() { return CollectName() + ".rescue"; }
+
+const std::string& OutputName() { return Output(); }
+void SetOutputName(const std::string& name) { Output() = name; }
+std::string SourceFileName() { return Output() + ".asm"; }
+std::string ReportFileName() { return Output() + ".html"; }
