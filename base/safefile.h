@@ -31,8 +31,10 @@ class SafeFile {
   SafeFile(const SafeFile&) = delete;
   SafeFile& operator=(const SafeFile&) = delete;
 
-  // Creates the temporary file, with the permissions a newly created target
-  // would get; false when it cannot be created.
+  // Creates the temporary file, with the permissions of the file it will
+  // replace (its mode, and its group where the system lets the owner give
+  // it), or those a newly created file gets under the umask when there is
+  // none; false when it cannot be created.
   bool Open();
   // The stream to write to while the file is open; null otherwise.
   std::FILE* Stream() const { return stream_; }
@@ -40,6 +42,10 @@ class SafeFile {
   // target name. On false the temporary file is gone and the target is as
   // it was.
   bool Commit();
+  // As Commit, but never in place of a file: the text takes the first of
+  // the names target, target.1, target.2 ... that nothing has, and taken
+  // is set to it.
+  bool CommitBeside(std::string& taken);
   // Drops what was written; the target stays as it was.
   void Discard();
 
@@ -48,6 +54,7 @@ class SafeFile {
   Durability durability_;
   std::string temp_;
   std::FILE* stream_ = nullptr;
+  static constexpr int kMaxBeside = 10000;  // names tried by CommitBeside
 };
 
 #endif

@@ -17,10 +17,11 @@
 // True when the analysis is now saved.
 bool GenCollectFile();
 
-// Writes the analysis in the same format, in the same safe way, to the
-// file name, printing nothing; true on success. The rescue file is written
-// so.
-bool WriteCollectTo(const char* name);
+// Writes the analysis in the same format, in the same safe way, printing
+// nothing, under name or, where a file has that name already, beside it as
+// name.1, name.2 ...: it never replaces a file. The name it took, or
+// nullopt when it could not be written. The rescue file is written so.
+std::optional<std::string> WriteCollectBeside(const std::string& name);
 
 // Restores the analysis from "collect" into the (empty) analysis state and
 // opens the code file it names. Prints its own messages. False, with one

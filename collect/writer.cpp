@@ -110,9 +110,15 @@ bool GenCollectFile() {
   return true;
 }
 
-bool WriteCollectTo(const char* name) {
+std::optional<std::string> WriteCollectBeside(const std::string& name) {
   SafeFile out(name);
-  return out.Open() && WriteAndCommit(out);
+  if (!out.Open()) return std::nullopt;
+  collect = out.Stream();
+  WriteBlocks();
+  collect = nullptr;
+  std::string taken;
+  if (!out.CommitBeside(taken)) return std::nullopt;
+  return taken;
 }
 
 void ListAreas(const area* currarea) {

@@ -1,13 +1,18 @@
 // Corvane: an interactive disassembler for Z80 code of the Cambridge Z88.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
 
 #include "areas/areas.h"
 #include "base/workfiles.h"
@@ -75,19 +80,49 @@ const char kAskQuit[] = "Unsaved changes will be lost. Quit anyway (Y/N)? ";
 const char kAskRead[] = "Unsaved changes will be lost. Read the collect file anyway (Y/N)? ";
 
 // Where unsaved work goes when a signal ends the program: the rescue file
-// beside the collect file (base/workfiles.h).
+// beside the collect file (base/workfiles.h), or beside that one, numbered,
+// when its name is taken, so that a rescue never replaces another.
 const char kRescueFound[] =
     "%s holds unsaved work of an earlier session; rename it to %s to go on with it.\n";
 const char kRescueWritten[] = "Unsaved changes written to %s.\n";
 const char kRescueFailed[] = "Couldn't write %s.\n";
 
-// Writes the rescue file and says how that went; true when it is written.
+// Writes the unsaved work to a rescue file of its own and says which; true
+// when it is written.
 bool WriteRescue() {
-  const std::string rescue = RescueFileName();
-  const bool written = WriteCollectTo(rescue.c_str());
-  std::printf(written ? kRescueWritten : kRescueFailed, rescue.c_str());
-  return written;
+  const std::string base = RescueFileName();
+  const std::optional<std::string> taken = WriteCollectBeside(base);
+  std::printf(taken ? kRescueWritten : kRescueFailed, (taken ? *taken : base).c_str());
+  return taken.has_value();
 }
+
+// The rescue files earlier sessions left: the base name, then its numbered
+// ones in the order of their numbers.
+std::vector<std::string> RescuesFound() {
+  const std::filesystem::path base = RescueFileName();
+  const std::filesystem::path dir = base.has_parent_path() ? base.parent_path() : ".";
+  const std::string stem = base.filename().string();
+  std::vector<std::pair<unsigned long, std::string>> found;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name == stem) {
+      found.emplace_back(0, name);
+      continue;
+    }
+    if (name.size() <= stem.size() + 1 || name.compare(0, stem.size() + 1, stem + ".") != 0) continue;
+    const std::string number = name.substr(stem.size() + 1);
+    if (number.size() > 9 || number[0] == '0' ||
+        number.find_first_not_of("0123456789") != std::string::npos)
+      continue;
+    found.emplace_back(std::stoul(number), name);
+  }
+  std::sort(found.begin(), found.end());
+  std::vector<std::string> names;
+  for (const auto& entry : found) names.push_back((dir / entry.second).lexically_normal().string());
+  return names;
+}
+
 const char kOutputLost[] = "Corvane: standard output could not be written.\n";
 
 // True when the analysis may be dropped: nothing unsaved, keys that do not
@@ -325,11 +360,6 @@ void RunSession() {
   EndBySignal(signo);
 }
 
-bool FileExists(const char* name) {
-  struct stat st;
-  return stat(name, &st) == 0;
-}
-
 // A collect file named with --collect that exists must be a regular file
 // that can be read; otherwise one line on standard error says why.
 bool CollectFileUsable(const std::string& name) {
@@ -424,9 +454,8 @@ int main(int argc, char** argv) {
 
   InstallSignalHandlers();
   std::printf("%s, %s\n", _prog_name, _vers);
-  if (FileExists(RescueFileName().c_str())) {
-    std::printf(kRescueFound, RescueFileName().c_str(), CollectFileName().c_str());
-  }
+  for (const std::string& rescue : RescuesFound())
+    std::printf(kRescueFound, rescue.c_str(), CollectFileName().c_str());
   try {
     try {
       if (restore) {

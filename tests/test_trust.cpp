@@ -104,6 +104,41 @@ TEST(Files, FailedWritesKeepThePreviousFilesAndLeaveNoTemporaryFile) {
   EXPECT_EQ(DirNames(dir.path()), (std::vector<std::string>{"hello.bin", "out.asm"}));
 }
 
+mode_t ModeOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+// A file that G, H or C replaces keeps the mode the user gave it; a file
+// they make anew gets the mode the umask leaves, as the rescue file does.
+TEST(Files, AReplacedFileKeepsItsModeAndANewOneTakesTheUmask) {
+  const char* files[] = {"collect", "out.asm", "out.html"};
+  const mode_t oldMask = umask(027);
+  {
+    TempDir dir;
+    WriteFile(dir.file("hello.bin"), ReadFile(ExamplePath("hello.bin")));
+    RunResult r = RunCorvane(dir.path(), std::string(kOpening) + "G\nH\nC\nQ\n");
+    EXPECT_EQ(r.status, 0);
+    for (const char* name : files) EXPECT_EQ(ModeOf(dir.file(name)), 0640u) << name;
+    for (const mode_t mode : {mode_t(0600), mode_t(0604), mode_t(0664)}) {
+      for (const char* name : files) ASSERT_EQ(chmod(dir.file(name).c_str(), mode), 0);
+      r = RunCorvane(dir.path(), "G\nH\nC\nQ\n");
+      EXPECT_EQ(r.status, 0);
+      for (const char* name : files) EXPECT_EQ(ModeOf(dir.file(name)), mode) << name;
+    }
+    PipeSession s(dir.path());
+    s.Type(kParseFromC000);
+    s.Expect("Q)uit\n");
+    s.Expect("Q)uit\n");
+    s.Signal(SIGTERM);
+    EXPECT_EQ(s.ReadToEnd(), "Unsaved changes written to collect.rescue.\n");
+    s.Wait();
+    EXPECT_EQ(ModeOf(dir.file("collect.rescue")), 0640u);
+  }
+  umask(oldMask);
+}
+
 // --- Files that cannot be used -------------------------------------------------------
 
 const char kNotRegular[] = "Code file is not a regular file.\n";
@@ -338,6 +373,42 @@ TEST(Rescue, StartUpSaysWhenARescueFileIsThere) {
                         0),
             0u)
       << r.out;
+}
+
+// A rescue never replaces another: each session that is hung up with
+// unsaved work writes the next free name beside the first rescue file, and
+// start-up names every rescue file there is.
+TEST(Rescue, ASecondRescueIsWrittenBesideTheFirst) {
+  TempDir dir;
+  WriteFile(dir.file("hello.bin"), ReadFile(ExamplePath("hello.bin")));
+  const std::string found =
+      " holds unsaved work of an earlier session; rename it to collect to go on with it.\n";
+  const char* sessions[] = {"N\nC061\nprint\n", "N\nC06D\ncalc\n", ";\nC000\nentry\n"};
+  std::vector<std::string> rescues;
+  std::vector<std::string> texts;
+  for (const char* keys : sessions) {
+    SCOPED_TRACE(keys);
+    PipeSession s(dir.path());
+    s.Type(std::string(kOpening) + keys);
+    std::string out = s.Expect("Q)uit\n");
+    out += s.Expect("Q)uit\n");
+    std::string banner = "Corvane, 0.22\n";
+    for (const std::string& name : rescues) banner += name + found;
+    EXPECT_EQ(out.rfind(banner + "Enter filename of Z80 code: ", 0), 0u) << out;
+    s.Signal(SIGHUP);
+    const std::string name = rescues.empty() ? "collect.rescue" : "collect.rescue." + std::to_string(rescues.size());
+    EXPECT_EQ(s.ReadToEnd(), "Unsaved changes written to " + name + ".\n");
+    const int status = s.Wait();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP) << status;
+    rescues.push_back(name);
+    texts.push_back(ReadFile(dir.file(name)));
+    for (std::size_t i = 0; i < rescues.size(); ++i) EXPECT_EQ(ReadFile(dir.file(rescues[i])), texts[i]);
+  }
+  EXPECT_NE(texts[0].find("$C061 print"), std::string::npos);
+  EXPECT_NE(texts[1].find("$C06D calc"), std::string::npos);
+  EXPECT_NE(texts[2].find("$C000 entry"), std::string::npos);
+  EXPECT_EQ(DirNames(dir.path()),
+            (std::vector<std::string>{"collect.rescue", "collect.rescue.1", "collect.rescue.2", "hello.bin"}));
 }
 
 // --- Line ends and output ---------------------------------------------------------
