@@ -81,11 +81,15 @@ void WriteArea(const area* a) {
 
 // A relative jump or DJNZ at pc whose target lies beyond FFFFh or below
 // 0000h: the formatter wraps the target, an assembler cannot reach it.
-bool JumpWraps(std::uint16_t pc) {
-  if (mn[getbyte(pc)].args != -1) return false;
-  const std::int32_t target = std::int32_t(pc) + 2 + static_cast<std::int8_t>(getbyte(std::uint16_t(pc + 1)));
+bool JumpWraps(const opcode& row, std::uint16_t pc) {
+  if (row.operand != Operand::relative) return false;
+  const std::int32_t target = std::int32_t(pc) + row.length + static_cast<std::int8_t>(OperandByte(row, getfour(pc)));
   return target < 0 || target > 0xFFFF;
 }
+
+// Whether the instruction at pc is written as its bytes, with its text as
+// the comment: no assembler would make those bytes of its text.
+bool WrittenAsBytes(const opcode& row, std::uint16_t pc) { return row.asBytes || JumpWraps(row, pc); }
 
 }  // namespace
 
@@ -129,8 +133,7 @@ void InstructionLines(std::int32_t pc, std::uint16_t endarea, const char* text,
     DefbLine(pc, endarea, nullptr);
     return;
   }
-  // Bytes the formatter could not name: no assembler takes them.
-  if (IsUnknownRow(*rendered.row) || JumpWraps(addr)) {
+  if (WrittenAsBytes(*rendered.row, addr)) {
     MarkLine(addr, LineKind::bytes);
     DefbLine(pc, last, text);
   } else {
@@ -169,9 +172,8 @@ __attribute__((flatten)) void Z80Asm(std::uint16_t start, std::uint16_t endarea)
     char* const text = Put(out, kInstructionIndent);
     const InstructionText rendered = RenderInstruction(text, addr, OperandIsName);
     const std::int32_t last = pc + static_cast<std::uint16_t>(rendered.next - addr) - 1;
-    if (last > endarea || gNextCommentAt <= last || gLabelAt.test(addr) || IsUnknownRow(*rendered.row) ||
-        (rendered.row->args == -1 && JumpWraps(addr))) {
-      char aside[kRenderSize];
+    if (last > endarea || gNextCommentAt <= last || gLabelAt.test(addr) || WrittenAsBytes(*rendered.row, addr)) {
+      char aside[kInstructionTextSize];
       std::memcpy(aside, text, static_cast<std::size_t>(rendered.length) + 1);
       Commit(out);
       InstructionLines(pc, endarea, aside, rendered, last);

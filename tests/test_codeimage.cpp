@@ -36,7 +36,6 @@ TEST_F(CodeImage, WordsAreLowByteFirst) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(getword(c.pc), c.word) << std::hex << c.pc;
-    EXPECT_EQ(getword(c.pc), getbyte(c.pc) | getbyte(std::uint16_t(c.pc + 1)) << 8);
   }
 }
 

@@ -112,14 +112,14 @@ TEST_F(NamesTest, EveryMnemonicOfTheTablesIsReserved) {
   std::set<std::string> words;
   auto collect = [&words](const opcode* table, int rows) {
     for (int r = 0; r < rows; ++r) {
-      if (!table[r].name || table[r].name == std::string(undocumented)) continue;
+      if (!table[r].name[0] || table[r].unknown) continue;
       const std::string text = table[r].name;
       words.insert(text.substr(0, text.find_first_of(" (")));
     }
   };
-  for (const opcode* page : {mn, cb, ed, dd, fd, ddcb, fdcb}) collect(page, 256);
-  collect(os1, 38);
-  collect(fpp, 45);
+  for (const Page* page : {&mn, &cb, &ed, &dd, &fd, &ddcb, &fdcb}) collect(page->data(), 256);
+  collect(kOs1Calls.rows, kOs1Calls.size);
+  collect(kFppCalls.rows, kFppCalls.size);
   ASSERT_GT(words.size(), 60u);
   for (const std::string& w : words) EXPECT_STREQ(ReservedWordKind(w), "mnemonic") << w;
 }
@@ -138,21 +138,17 @@ TEST_F(NamesTest, EverySystemCallOfTheTablesIsReserved) {
       ++calls;
     }
   };
-  check(os1, 38);
-  check(os2, 28);
-  check(gn, 59);
-  check(dc, 17);
-  check(fpp, 45);
+  for (const CallTable* t : {&kOs1Calls, &kOs2Calls, &kGnCalls, &kDcCalls, &kFppCalls}) check(t->rows, t->size);
   EXPECT_GT(calls, 150);
 }
 
 // The registers and conditions of the tables' operands are reserved too.
 TEST_F(NamesTest, OperandWordsOfTheTablesAreReserved) {
   std::set<std::string> words;
-  for (const opcode* page : {mn, cb, ed, dd, fd, ddcb, fdcb}) {
+  for (const Page* page : {&mn, &cb, &ed, &dd, &fd, &ddcb, &fdcb}) {
     for (int r = 0; r < 256; ++r) {
-      if (!page[r].name) continue;
-      std::string text = page[r].name;
+      if (!(*page)[r].name[0]) continue;
+      std::string text = (*page)[r].name;
       for (const char* conversion : {"L_%04X", "%02X", "%s"})
         for (std::size_t at; (at = text.find(conversion)) != std::string::npos;)
           text.erase(at, std::string(conversion).size());

@@ -1,4 +1,4 @@
-// The flow parser and its classification tables.
+// The flow parser.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,7 +17,6 @@
 #include "avltree/avltree.h"
 #include "codeimage/codeimage.h"
 #include "main/lifecycle.h"
-#include "parse/lookup.h"
 #include "parse/parse.h"
 #include "refs/refs.h"
 #include "vq/vq.h"
@@ -308,7 +308,7 @@ TEST_F(ParseTest, EveryConditionalJumpAndCallPushesItsTarget) {
 }
 
 // The groups of the system calls passed, including codes between and outside
-// the rows of their tables.
+// the rows of their tables: a code that names no call marks no group.
 TEST_F(ParseTest, SystemCallsMarkTheirGroups) {
   struct Case {
     const char* what;
@@ -320,22 +320,26 @@ TEST_F(ParseTest, SystemCallsMarkTheirGroups) {
       {"OS_EXIT", {0xE7, 0x06, 0xF6}, {files::director}},
       {"DC_BYE", {0xE7, 0x0C, 0x08}, {files::director}},
       {"GN_NLN", {0xE7, 0x09, 0x2E}, {files::stdio}},
-      {"dc code past the table", {0xE7, 0x0C, 0x26}, {files::none}},
-      {"dc code far past the table", {0xE7, 0x0C, 0x40}, {files::none}},
-      {"FPP code 00h", {0xDF, 0x00}, {files::floatp}},
-      {"FPP code FFh", {0xDF, 0xFF}, {files::floatp}},
-      {"odd os2 code takes the row below (OS_WTB)", {0xE7, 0x06, 0xCB}, {files::tokens}},
-      {"last os2 row (OS_DOM)", {0xE7, 0x06, 0xFF}, {files::director}},
-      {"os2 code below the table", {0xE7, 0x06, 0x10}, {files::none}},
-      {"os1 code 00h, far below the table", {0xE7, 0x00}, {files::none}},
-      {"os1 code 20h, just below the table", {0xE7, 0x20}, {files::none}},
-      {"os1 code just past OS_SI's row", {0xE7, 0x8F}, {files::serinterface}},
-      {"os1 code 90h, past the table", {0xE7, 0x90}, {files::none}},
-      {"os1 code FFh", {0xE7, 0xFF}, {files::none}},
-      {"gn code 00h, below the table", {0xE7, 0x09, 0x00}, {files::none}},
-      {"gn code just past GN_D24's row", {0xE7, 0x09, 0x79}, {files::integer}},
-      {"gn code 7Ah, the fall-back row", {0xE7, 0x09, 0x7A}, {files::none}},
-      {"gn code FFh", {0xE7, 0x09, 0xFF}, {files::none}},
+      {"FP_AND", {0xDF, 0x21}, {files::floatp}},
+      {"FP_BAS", {0xDF, 0xA2}, {files::floatp}},
+      {"last os2 row (OS_DOM)", {0xE7, 0x06, 0xFE}, {files::director}},
+      {"dc code past the table", {0xE7, 0x0C, 0x26}, {}},
+      {"dc code far past the table", {0xE7, 0x0C, 0x40}, {}},
+      {"FPP code 00h", {0xDF, 0x00}, {}},
+      {"FPP code between two rows", {0xDF, 0x22}, {}},
+      {"FPP code FFh", {0xDF, 0xFF}, {}},
+      {"odd os2 code", {0xE7, 0x06, 0xCB}, {}},
+      {"os2 code FFh", {0xE7, 0x06, 0xFF}, {}},
+      {"os2 code below the table", {0xE7, 0x06, 0x10}, {}},
+      {"os1 code 00h, far below the table", {0xE7, 0x00}, {}},
+      {"os1 code 20h, just below the table", {0xE7, 0x20}, {}},
+      {"os1 code just past OS_SI's row", {0xE7, 0x8F}, {}},
+      {"os1 code 90h, past the table", {0xE7, 0x90}, {}},
+      {"os1 code FFh", {0xE7, 0xFF}, {}},
+      {"gn code 00h, below the table", {0xE7, 0x09, 0x00}, {}},
+      {"gn code just past GN_D24's row", {0xE7, 0x09, 0x79}, {}},
+      {"gn code 7Ah, the fall-back row", {0xE7, 0x09, 0x7A}, {}},
+      {"gn code FFh", {0xE7, 0x09, 0xFF}, {}},
       {"several calls", {0xE7, 0x27, 0xE7, 0x4E, 0xE7, 0x09, 0x06}, {files::stdio, files::memory, files::time}},
   };
   for (const Case& c : cases) {
@@ -349,190 +353,62 @@ TEST_F(ParseTest, SystemCallsMarkTheirGroups) {
   }
 }
 
-// Every call code of every system-call table selects one row: its own, the
-// one below it, or the table's last; the run ends only at OS_BYE and DC_BYE.
-TEST_F(ParseTest, EverySystemCallCodeStaysInsideItsTable) {
-  struct Page {
-    int prefix;  // -1: one code byte after E7h
-    const opcode* table;
-    int rows, base, step;  // row = code / step - base
-  };
-  const Page pages[] = {
-      {-1, os1, 38, 11, 3}, {0x06, os2, 28, 101, 2}, {0x09, gn, 59, 3, 2}, {0x0C, dc, 17, 3, 2}};
-  for (const Page& p : pages) {
+// Every call code after every restart: the parser takes the call the
+// listing writes, marks its group, and ends the run only at OS_BYE and
+// DC_BYE.
+TEST_F(ParseTest, EverySystemCallIsTheOneTheListingWrites) {
+  for (const int prefix : {-1, 0x06, 0x09, 0x0C, 0x100}) {  // 100h: RST 18h
     for (int code = 0; code < 256; ++code) {
-      if (p.prefix < 0 && (code == 0x06 || code == 0x09 || code == 0x0C)) continue;
-      SCOPED_TRACE(testing::Message() << "prefix " << p.prefix << " code " << code);
-      Bytes bytes = {0xE7};
-      if (p.prefix >= 0) bytes.push_back(static_cast<std::uint8_t>(p.prefix));
+      if (prefix < 0 && (code == 0x06 || code == 0x09 || code == 0x0C)) continue;
+      SCOPED_TRACE(testing::Message() << "prefix " << prefix << " code " << code);
+      Bytes bytes = {static_cast<std::uint8_t>(prefix == 0x100 ? 0xDF : 0xE7)};
+      if (prefix >= 0 && prefix < 0x100) bytes.push_back(static_cast<std::uint8_t>(prefix));
       bytes.push_back(static_cast<std::uint8_t>(code));
       bytes.push_back(0xC9);
-      bool ends = (p.prefix < 0 && code == 0x21) || (p.prefix == 0x0C && code == 0x08);
-      int row = code / p.step - p.base;
-      if (row < 0 || row >= p.rows) row = p.rows - 1;
       Load(0x4000, bytes);
+      char text[kDisassembleSize];
+      ASSERT_EQ(Disassemble(text, 0x4000, false_), 0x4000 + bytes.size() - 1);
+      const std::string call = text;
+      const bool ends = call == "CALL_OZ(OS_BYE)" || call == "CALL_OZ(DC_BYE)";
       EXPECT_EQ(Parse(0x4000).first, 0x4000 + bytes.size() - (ends ? 2 : 1));
-      EXPECT_EQ(GroupsMarked(), std::vector<files>{p.table[row].includefile});
+      const opcode& row = InstructionRow(0x4000);
+      EXPECT_EQ(GroupsMarked(), row.includefile == files::none ? std::vector<files>{}
+                                                               : std::vector<files>{row.includefile});
+      EXPECT_EQ(call.find("UNKNOWN") != std::string::npos, row.includefile == files::none) << call;
       Reset();
     }
   }
 }
 
-// Every opcode that the parser classifies by its tables alone: the run goes
-// on behind the instruction (the bytes after it are all RET), stops at an
-// unknown one, and warns at an undocumented one.
-TEST_F(ParseTest, EveryTableClassifiedOpcodeHasItsLength) {
-  const std::vector<int> acted = {
-      0xCB, 0xED, 0xDD, 0xFD, 0xDF, 0xE7, 0xC9, 0xE9, 0x18, 0x10, 0x20, 0x28, 0x30, 0x38,
-      0xC3, 0xC2, 0xCA, 0xD2, 0xDA, 0xE2, 0xEA, 0xF2, 0xFA, 0xC4, 0xCC, 0xD4, 0xDC, 0xE4,
-      0xEC, 0xF4, 0xFC, 0xCD, 0x01, 0x11, 0x21, 0x31, 0x22, 0x2A, 0x32, 0x3A};
-  const std::vector<int> edActed = {0x45, 0x4D, 0x43, 0x4B, 0x53, 0x5B, 0x63, 0x6B, 0x73, 0x7B};
-  const std::vector<int> indexActed = {0xCB, 0xE9, 0x21, 0x22, 0x2A};
-  auto in = [](const std::vector<int>& v, int b) {
-    return std::find(v.begin(), v.end(), b) != v.end();
-  };
-  struct Page {
-    Bytes prefix;   // followed by the opcode, then RETs
-    const std::int8_t* lookup;
-    const std::vector<int>* skip;
-    bool flagged;   // a bit set rather than a plain count
-  };
-  const Page pages[] = {
-      {{}, mainlookup, &acted, false},
-      {{0xED}, edlookup, &edActed, true},
-      {{0xDD}, indexlookup, &indexActed, true},
-      {{0xFD}, indexlookup, &indexActed, true},
-      {{0xDD, 0xCB, 0xC9}, cbindexlookup, nullptr, true},
-      {{0xFD, 0xCB, 0xC9}, cbindexlookup, nullptr, true},
-  };
-  for (const Page& p : pages) {
+// Every opcode of every page, followed by RETs: the run steps over exactly
+// the bytes the listing gives the instruction, unless it ends there; it
+// stops at an unknown one with the error, and warns at an undocumented form
+// of an index register.
+TEST_F(ParseTest, EveryOpcodeHasTheListingsLength) {
+  const Bytes prefixes[] = {{}, {0xCB}, {0xED}, {0xDD}, {0xFD}, {0xDD, 0xCB, 0xC9}, {0xFD, 0xCB, 0xC9}};
+  for (const Bytes& prefix : prefixes) {
     for (int op = 0; op < 256; ++op) {
-      if (p.skip && in(*p.skip, op)) continue;
-      Bytes code = p.prefix;
+      Bytes code = prefix;
       code.push_back(static_cast<std::uint8_t>(op));
       code.insert(code.end(), 4, 0xC9);
       SCOPED_TRACE(Hex(code));
-      std::int8_t v = p.lookup[op];
-      bool unknown = p.flagged && (v & kLookupUnknown);
-      int length = static_cast<int>(code.size()) - 4 + (p.flagged ? (v & kLookupLength) : v);
+      Load(0x4000, code);
+      if (prefix.empty() && (op == 0xDF || op == 0xE7)) {
+        Reset();  // a system call, tried above
+        continue;
+      }
+      char text[kDisassembleSize];
+      const unsigned length = static_cast<std::uint16_t>(Disassemble(text, 0x4000, false_) - 0x4000);
+      const bool index = prefix.size() > 0 && (prefix[0] == 0xDD || prefix[0] == 0xFD);
+      const bool unknown = std::string(text) == "unknown opcode";
       std::string output;
       if (unknown) output = Error(0x4000);
-      else if (p.flagged && (v & kLookupUndocumented)) output = Warning(0x4000);
-      Load(0x4000, code);
-      auto [last, text] = Parse(0x4000);
-      EXPECT_EQ(last, unknown ? 0x4000 : 0x4000 + length);
-      EXPECT_EQ(text, output);
+      else if (index && std::regex_search(text, std::regex("I[XY][HL]|SLL"))) output = Warning(0x4000);
+      auto [last, said] = Parse(0x4000);
+      const bool ends = std::regex_match(text, std::regex("(JP|JR) +[^,]*|RET[IN]?"));
+      EXPECT_EQ(last, unknown ? 0x4000u : 0x4000u + length - (ends ? 1 : 0)) << text;
+      EXPECT_EQ(said, output) << text;
       Reset();
-    }
-  }
-}
-
-// The classification tables, each built here from its value lists.
-TEST(ParseTables, MatchTheirValueLists) {
-  using Ranges = std::vector<std::pair<int, int>>;
-  struct Entry {
-    int value;
-    Ranges rows;  // inclusive ranges
-  };
-  struct Table {
-    const char* name;
-    const std::int8_t* table;
-    int rest;  // value of every row not listed
-    std::vector<Entry> entries;
-  };
-  std::vector<Table> tables = {
-      {"mainlookup", mainlookup, 0,
-       {{2, {{0x01, 0x01}, {0x11, 0x11}, {0x21, 0x22}, {0x2A, 0x2A}, {0x31, 0x32}, {0x3A, 0x3A},
-             {0xC2, 0xC4}, {0xCA, 0xCA}, {0xCC, 0xCD}, {0xD2, 0xD2}, {0xD4, 0xD4}, {0xDA, 0xDA},
-             {0xDC, 0xDC}, {0xE2, 0xE2}, {0xE4, 0xE4}, {0xEA, 0xEA}, {0xEC, 0xEC}, {0xF2, 0xF2},
-             {0xF4, 0xF4}, {0xFA, 0xFA}, {0xFC, 0xFC}}},
-        {1, {{0x06, 0x06}, {0x0E, 0x0E}, {0x10, 0x10}, {0x16, 0x16}, {0x18, 0x18}, {0x1E, 0x1E},
-             {0x20, 0x20}, {0x26, 0x26}, {0x28, 0x28}, {0x2E, 0x2E}, {0x30, 0x30}, {0x36, 0x36},
-             {0x38, 0x38}, {0x3E, 0x3E}, {0xC6, 0xC6}, {0xCE, 0xCE}, {0xD3, 0xD3}, {0xD6, 0xD6},
-             {0xDB, 0xDB}, {0xDE, 0xDE}, {0xE6, 0xE6}, {0xEE, 0xEE}, {0xF6, 0xF6}, {0xFE, 0xFE}}}}},
-      {"indexlookup", indexlookup, 0x20,
-       {{0x00, {{0x09, 0x09}, {0x19, 0x19}, {0x23, 0x23}, {0x29, 0x29}, {0x2B, 0x2B}, {0x39, 0x39},
-                {0xE1, 0xE1}, {0xE3, 0xE3}, {0xE5, 0xE5}, {0xE9, 0xE9}, {0xF9, 0xF9}}},
-        {0x01, {{0x34, 0x35}, {0x46, 0x46}, {0x4E, 0x4E}, {0x56, 0x56}, {0x5E, 0x5E}, {0x66, 0x66},
-                {0x6E, 0x6E}, {0x70, 0x75}, {0x77, 0x77}, {0x7E, 0x7E}, {0x86, 0x86}, {0x8E, 0x8E},
-                {0x96, 0x96}, {0x9E, 0x9E}, {0xA6, 0xA6}, {0xAE, 0xAE}, {0xB6, 0xB6}, {0xBE, 0xBE}}},
-        {0x02, {{0x21, 0x22}, {0x2A, 0x2A}, {0x36, 0x36}}},
-        {0x10, {{0x24, 0x25}, {0x2C, 0x2D}, {0x44, 0x45}, {0x4C, 0x4D}, {0x54, 0x55}, {0x5C, 0x5D},
-                {0x60, 0x65}, {0x67, 0x6D}, {0x6F, 0x6F}, {0x7C, 0x7D}, {0x84, 0x85}, {0x8C, 0x8D},
-                {0x94, 0x95}, {0x9C, 0x9D}, {0xA4, 0xA5}, {0xAC, 0xAD}, {0xB4, 0xB5}, {0xBC, 0xBD}}},
-        {0x11, {{0x26, 0x26}, {0x2E, 0x2E}}}}},
-      {"edlookup", edlookup, 0x20,
-       {{0x00, {{0x40, 0x42}, {0x44, 0x4A}, {0x4D, 0x4D}, {0x4F, 0x4F}, {0x50, 0x52}, {0x56, 0x5A},
-                {0x5E, 0x5F}, {0x60, 0x62}, {0x67, 0x6A}, {0x6F, 0x70}, {0x72, 0x72}, {0x78, 0x7A},
-                {0xA0, 0xA3}, {0xA8, 0xAB}, {0xB0, 0xB3}, {0xB8, 0xBB}}},
-        {0x02, {{0x43, 0x43}, {0x4B, 0x4B}, {0x53, 0x53}, {0x5B, 0x5B}, {0x73, 0x73}, {0x7B, 0x7B}}}}},
-  };
-  Table cbindex{"cbindexlookup", cbindexlookup, 0x20, {{0x10, {{0x36, 0x36}}}}};
-  for (int k = 0; k < 32; ++k) {
-    if (6 + 8 * k != 0x36) cbindex.entries.push_back({0x00, {{6 + 8 * k, 6 + 8 * k}}});
-  }
-  tables.push_back(cbindex);
-  for (const Table& t : tables) {
-    int expected[256];
-    std::fill(std::begin(expected), std::end(expected), t.rest);
-    for (const Entry& e : t.entries) {
-      for (auto [first, last] : e.rows) {
-        for (int row = first; row <= last; ++row) expected[row] = e.value;
-      }
-    }
-    for (int row = 0; row < 256; ++row) {
-      EXPECT_EQ(t.table[row], expected[row]) << t.name << " row " << std::hex << row;
-    }
-  }
-}
-
-// The classification tables against the decoder's page tables.
-bool IsHole(const opcode& row) { return row.name == undocumented; }
-
-bool Names(const opcode& row, const char* word) { return row.name && std::strstr(row.name, word); }
-
-// Bytes after the opcode (after the indexing byte on the index pages).
-int OperandBytes(const opcode& row) {
-  switch (row.args) {
-    case 1: case -1: case -4: return 1;
-    case 2: case -3: return 2;
-    default: return 0;
-  }
-}
-
-TEST(ParseTables, AgreeWithTheDecoderPages) {
-  for (int op = 0; op < 256; ++op) {
-    SCOPED_TRACE(testing::Message() << "row " << std::hex << op);
-    EXPECT_EQ(mainlookup[op], OperandBytes(mn[op])) << "mn";
-
-    struct Index {
-      const opcode* page;
-      const char* high;  // the undocumented halves of the index register
-      const char* low;
-    };
-    for (const Index& p : {Index{dd, "IXH", "IXL"}, Index{fd, "IYH", "IYL"}}) {
-      const opcode& row = p.page[op];
-      std::int8_t v = indexlookup[op];
-      EXPECT_EQ((v & kLookupUnknown) != 0, IsHole(row)) << row.name;
-      if (IsHole(row)) continue;
-      bool half = Names(row, p.high) || Names(row, p.low);
-      EXPECT_EQ((v & kLookupUndocumented) != 0, half) << row.name;
-      EXPECT_EQ(v & kLookupLength, OperandBytes(row)) << row.name;
-    }
-
-    for (const opcode* page : {ddcb, fdcb}) {
-      std::int8_t v = cbindexlookup[op];
-      EXPECT_EQ((v & kLookupUnknown) != 0, IsHole(page[op])) << page[op].name;
-      EXPECT_EQ((v & kLookupUndocumented) != 0, Names(page[op], "SLL")) << page[op].name;
-      EXPECT_EQ(v & kLookupLength, 0);
-    }
-
-    // ED 63h and 6Bh are holes here and in the page alike: the parser takes
-    // them as loads before it consults the table.
-    std::int8_t v = edlookup[op];
-    EXPECT_EQ((v & kLookupUnknown) != 0, IsHole(ed[op])) << ed[op].name;
-    if (!IsHole(ed[op])) {
-      EXPECT_EQ(v & kLookupLength, OperandBytes(ed[op])) << ed[op].name;
     }
   }
 }

@@ -41,13 +41,13 @@ struct FormsImage {
 FormsImage EveryForm(std::uint16_t org) {
   FormsImage img;
   Bytes& b = img.code;
-  auto operands = [&](int args, int r) {
+  auto operands = [&](Operand kind, int r) {
     const auto d = static_cast<std::uint8_t>(r * 7 + 128);  // index displacement, -128..127
-    switch (args) {
-      case 1:
+    switch (kind) {
+      case Operand::byte:
         b.push_back(static_cast<std::uint8_t>(r * 5 + 3));
         break;
-      case 2: {
+      case Operand::word: {
         // Alternately inside the code and outside it.
         const std::uint16_t w = r % 2 ? static_cast<std::uint16_t>(org + (r * 97) % 0x0A00)
                                       : static_cast<std::uint16_t>(0x0100 + r * 17);
@@ -56,43 +56,44 @@ FormsImage EveryForm(std::uint16_t org) {
         b.push_back(static_cast<std::uint8_t>(w >> 8));
         break;
       }
-      case -1: {
+      case Operand::relative: {
         const auto disp = static_cast<std::int8_t>((r * 11) % 200 - 100);
         img.targets.push_back(static_cast<std::uint16_t>(org + b.size() + 1 + disp));
         b.push_back(static_cast<std::uint8_t>(disp));
         break;
       }
-      case -3:
+      case Operand::indexByte:
         b.push_back(d);
         b.push_back(static_cast<std::uint8_t>(r ^ 0x5A));
         break;
-      case -4:
+      case Operand::index:
         b.push_back(d);
         break;
-      default:
+      case Operand::none:
+      case Operand::indexBit:
         break;
     }
   };
   for (int r = 0; r < 256; ++r) {
     if (r == 0xCB || r == 0xDD || r == 0xED || r == 0xFD || r == 0xDF || r == 0xE7) continue;
     b.push_back(static_cast<std::uint8_t>(r));
-    operands(mn[r].args, r);
+    operands(mn[r].operand, r);
   }
   for (int r = 0; r < 256; ++r) b.insert(b.end(), {0xCB, static_cast<std::uint8_t>(r)});
   for (int r = 0; r < 256; ++r) {
     b.insert(b.end(), {0xED, static_cast<std::uint8_t>(r)});
-    operands(ed[r].args, r);
+    operands(ed[r].operand, r);
   }
-  for (const auto& [prefix, page] : {std::pair{0xDD, dd}, std::pair{0xFD, fd}}) {
+  for (const auto& [prefix, page] : {std::pair{0xDD, &dd}, std::pair{0xFD, &fd}}) {
     for (int r = 0; r < 256; ++r) {
       if (r == 0xCB) continue;
       b.insert(b.end(), {static_cast<std::uint8_t>(prefix), static_cast<std::uint8_t>(r)});
-      operands(page[r].args, r);
+      operands((*page)[r].operand, r);
     }
   }
-  for (const auto& [prefix, page] : {std::pair{0xDD, ddcb}, std::pair{0xFD, fdcb}}) {
+  for (const auto& [prefix, page] : {std::pair{0xDD, &ddcb}, std::pair{0xFD, &fdcb}}) {
     for (int r = 0; r < 256; ++r) {
-      if (page[r].args != -2) continue;  // holes are two bytes; one sample below
+      if ((*page)[r].operand != Operand::indexBit) continue;  // holes are two bytes; one sample below
       b.insert(b.end(), {static_cast<std::uint8_t>(prefix), 0xCB, static_cast<std::uint8_t>(r * 7 + 128),
                          static_cast<std::uint8_t>(r)});
     }

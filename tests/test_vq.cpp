@@ -19,33 +19,33 @@
 
 namespace {
 
-struct Page {
+struct PageCase {
   const char* name;
-  const opcode* rows;
+  const Page& rows;
   int defined;  // rows that are not "unknown opcode"
 };
 
-const Page kPages[] = {
-    {"mn", mn, 252}, {"cb", cb, 256},   {"ed", ed, 57},     {"dd", dd, 85},
+const PageCase kPages[] = {
+    {"mn", mn, 252}, {"cb", cb, 256},   {"ed", ed, 59},     {"dd", dd, 85},
     {"fd", fd, 85},  {"ddcb", ddcb, 32}, {"fdcb", fdcb, 32},
 };
 
-bool IsPrefix(const Page& p, int row) {
-  return p.rows == mn && (row == 0xCB || row == 0xDD || row == 0xED || row == 0xFD);
+bool IsPrefix(const PageCase& p, int row) {
+  return &p.rows == &mn && (row == 0xCB || row == 0xDD || row == 0xED || row == 0xFD);
 }
 
 // The placeholders a row's text must hold for its operand kind, in order.
-std::string Placeholders(int args) {
-  switch (args) {
-    case 0: return "";
-    case 1: return "$%02X";
-    case 2: return "%s";
-    case -1: return "L_%04X";
-    case -2:
-    case -4: return "%s";
-    case -3: return "%s$%02X";
-    default: return "bad args";
+std::string Placeholders(Operand kind) {
+  switch (kind) {
+    case Operand::none: return "";
+    case Operand::byte: return "$%02X";
+    case Operand::word: return "%s";
+    case Operand::relative: return "L_%04X";
+    case Operand::indexBit:
+    case Operand::index: return "%s";
+    case Operand::indexByte: return "%s$%02X";
   }
+  return "bad kind";
 }
 
 std::string PlaceholdersIn(const char* text) {
@@ -59,22 +59,22 @@ std::string PlaceholdersIn(const char* text) {
 TEST(Tables, Z80RowsFollowTheLayoutRules) {
   // Mnemonic, then either nothing or blanks up to column 7 and the operands.
   static const std::regex layout(R"([A-Z]+|[A-Z]{2,6} {1,5}[^ ]+)");
-  for (const Page& p : kPages) {
+  for (const PageCase& p : kPages) {
     int defined = 0;
     for (int i = 0; i < 256; ++i) {
       const opcode& r = p.rows[i];
       SCOPED_TRACE(std::string(p.name) + " row " + std::to_string(i));
       EXPECT_EQ(r.includefile, files::none);
       if (IsPrefix(p, i)) {
-        EXPECT_EQ(r.name, nullptr);
-        EXPECT_EQ(r.args, 0);
+        EXPECT_STREQ(r.name, "");
         continue;
       }
-      ASSERT_NE(r.name, nullptr);
-      EXPECT_EQ(IsUnknownRow(r), r.name == undocumented);
-      if (std::strcmp(r.name, "unknown opcode") == 0) {
-        EXPECT_EQ(r.name, undocumented) << "holes share the one text";
-        EXPECT_EQ(r.args, 0);
+      ASSERT_GT(r.size, 0);
+      EXPECT_EQ(r.size, std::strlen(r.name));
+      if (r.unknown) {
+        EXPECT_STREQ(r.name, "unknown opcode");
+        EXPECT_EQ(r.operand, Operand::none);
+        EXPECT_TRUE(r.asBytes);
         continue;
       }
       ++defined;
@@ -83,16 +83,16 @@ TEST(Tables, Z80RowsFollowTheLayoutRules) {
       if (blank) {
         EXPECT_EQ(std::size_t(blank - r.name) + std::strspn(blank, " "), 7u) << '"' << r.name << '"';
       }
-      EXPECT_EQ(PlaceholdersIn(r.name), Placeholders(r.args)) << '"' << r.name << '"';
-      EXPECT_EQ(std::strchr(r.name, '%') != nullptr, r.args != 0);
-      if (r.args < -1) {
+      EXPECT_EQ(PlaceholdersIn(r.name), Placeholders(r.operand)) << '"' << r.name << '"';
+      EXPECT_EQ(r.hole, std::string(r.name).find(r.operand == Operand::relative ? "L_%" : "%") == std::string::npos
+                            ? r.size
+                            : std::string(r.name).find(r.operand == Operand::relative ? "L_%" : "%"));
+      if (r.operand == Operand::index || r.operand == Operand::indexByte || r.operand == Operand::indexBit) {
         EXPECT_TRUE(std::strstr(r.name, "(IX%s)") || std::strstr(r.name, "(IY%s)")) << r.name;
       }
     }
     EXPECT_EQ(defined, p.defined) << p.name;
   }
-  EXPECT_STREQ(undocumented, "unknown opcode");
-  EXPECT_EQ(sizeof undocumented, 15u);
 }
 
 // Replaces every "IX" by "IY".
@@ -103,14 +103,19 @@ std::string ToIY(const char* text) {
 }
 
 TEST(Tables, IYPagesAreTheIXPagesWithIY) {
-  const std::pair<const opcode*, const opcode*> pairs[] = {{dd, fd}, {ddcb, fdcb}};
+  const std::pair<const Page*, const Page*> pairs[] = {{&dd, &fd}, {&ddcb, &fdcb}};
   for (auto [ix, iy] : pairs)
     for (int i = 0; i < 256; ++i) {
       SCOPED_TRACE(i);
-      EXPECT_EQ(ToIY(ix[i].name), iy[i].name);
-      EXPECT_EQ(ix[i].args, iy[i].args);
-      EXPECT_EQ(ix[i].name == undocumented, iy[i].name == undocumented);
-      EXPECT_EQ(std::strstr(iy[i].name, "IX"), nullptr);
+      const opcode& x = (*ix)[i];
+      const opcode& y = (*iy)[i];
+      EXPECT_EQ(ToIY(x.name), y.name);
+      EXPECT_EQ(x.operand, y.operand);
+      EXPECT_EQ(x.length, y.length);
+      EXPECT_EQ(x.flow, y.flow);
+      EXPECT_EQ(x.unknown, y.unknown);
+      EXPECT_EQ(x.undocumented, y.undocumented);
+      EXPECT_EQ(std::strstr(y.name, "IX"), nullptr);
     }
 }
 
@@ -118,39 +123,62 @@ TEST(Tables, EdgeRows) {
   struct Case {
     const opcode* row;
     const char* text;
-    int args;
+    Operand operand;
+    int length;
+    Flow flow;
+    bool conditional;
   };
   const Case cases[] = {
-      {&mn[0x76], "HALT", 0},
-      {&mn[0x08], "EX     AF,AF'", 0},
-      {&mn[0xC7], "RST    0", 0},
-      {&mn[0xFF], "RST    $38", 0},
-      {&mn[0x10], "DJNZ   L_%04X", -1},
-      {&mn[0x9E], "SBC    A,(HL)", 0},
-      {&mn[0x96], "SUB    (HL)", 0},
-      {&mn[0xDE], "SBC    A,$%02X", 1},
-      {&mn[0xF1], "POP    AF", 0},
-      {&cb[0x30], "SLL    B", 0},
-      {&cb[0xFF], "SET    7,A", 0},
-      {&ddcb[0x36], "SLL    (IX%s)", -2},
-      {&ddcb[0x00], "unknown opcode", 0},
-      {&ed[0x63], "unknown opcode", 0},
-      {&ed[0x6B], "unknown opcode", 0},
-      {&ed[0x71], "unknown opcode", 0},
-      {&ed[0x70], "IN     F,(C)", 0},
-      {&ed[0x73], "LD     (%s),SP", 2},
-      {&dd[0x76], "unknown opcode", 0},
-      {&dd[0xCB], "unknown opcode", 0},
-      {&dd[0x36], "LD     (IX%s),$%02X", -3},
-      {&dd[0x64], "LD     IXH,IXH", 0},
-      {&dd[0x66], "LD     H,(IX%s)", -4},
-      {&fd[0x26], "LD     IYH,$%02X", 1},
-      {&fd[0xBD], "CP     IYL", 0},
+      {&mn[0x76], "HALT", Operand::none, 1, Flow::next, false},
+      {&mn[0x08], "EX     AF,AF'", Operand::none, 1, Flow::next, false},
+      {&mn[0xC7], "RST    0", Operand::none, 1, Flow::call, false},
+      {&mn[0xFF], "RST    $38", Operand::none, 1, Flow::call, false},
+      {&mn[0x10], "DJNZ   L_%04X", Operand::relative, 2, Flow::jump, true},
+      {&mn[0x18], "JR     L_%04X", Operand::relative, 2, Flow::jump, false},
+      {&mn[0xC3], "JP     %s", Operand::word, 3, Flow::jump, false},
+      {&mn[0xE9], "JP     (HL)", Operand::none, 1, Flow::jump, false},
+      {&mn[0xCC], "CALL   Z,%s", Operand::word, 3, Flow::call, true},
+      {&mn[0xC8], "RET    Z", Operand::none, 1, Flow::ret, true},
+      {&mn[0x9E], "SBC    A,(HL)", Operand::none, 1, Flow::next, false},
+      {&mn[0x96], "SUB    (HL)", Operand::none, 1, Flow::next, false},
+      {&mn[0xDE], "SBC    A,$%02X", Operand::byte, 2, Flow::next, false},
+      {&mn[0xF1], "POP    AF", Operand::none, 1, Flow::next, false},
+      {&cb[0x30], "SLL    B", Operand::none, 2, Flow::next, false},
+      {&cb[0xFF], "SET    7,A", Operand::none, 2, Flow::next, false},
+      {&ddcb[0x36], "SLL    (IX%s)", Operand::indexBit, 4, Flow::next, false},
+      {&ddcb[0x00], "unknown opcode", Operand::none, 2, Flow::next, false},
+      {&ed[0x63], "LD     (%s),HL", Operand::word, 4, Flow::next, false},
+      {&ed[0x6B], "LD     HL,(%s)", Operand::word, 4, Flow::next, false},
+      {&ed[0x71], "unknown opcode", Operand::none, 2, Flow::next, false},
+      {&ed[0x70], "IN     F,(C)", Operand::none, 2, Flow::next, false},
+      {&ed[0x73], "LD     (%s),SP", Operand::word, 4, Flow::next, false},
+      {&ed[0x4D], "RETI", Operand::none, 2, Flow::ret, false},
+      {&dd[0x76], "unknown opcode", Operand::none, 2, Flow::next, false},
+      {&dd[0xCB], "unknown opcode", Operand::none, 2, Flow::next, false},
+      {&dd[0x36], "LD     (IX%s),$%02X", Operand::indexByte, 4, Flow::next, false},
+      {&dd[0x64], "LD     IXH,IXH", Operand::none, 2, Flow::next, false},
+      {&dd[0x66], "LD     H,(IX%s)", Operand::index, 3, Flow::next, false},
+      {&dd[0xE9], "JP     (IX)", Operand::none, 2, Flow::jump, false},
+      {&fd[0x26], "LD     IYH,$%02X", Operand::byte, 3, Flow::next, false},
+      {&fd[0xBD], "CP     IYL", Operand::none, 2, Flow::next, false},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
     EXPECT_STREQ(c.row->name, c.text);
-    EXPECT_EQ(c.row->args, c.args) << c.text;
+    EXPECT_EQ(c.row->operand, c.operand);
+    EXPECT_EQ(c.row->length, c.length);
+    EXPECT_EQ(c.row->flow, c.flow);
+    EXPECT_EQ(c.row->conditional, c.conditional);
   }
+  // The rows that refer to data, that are undocumented and that a source
+  // keeps as bytes, among the rows above and a few more.
+  EXPECT_TRUE(mn[0x21].data && ed[0x63].data && dd[0x2A].data);
+  EXPECT_FALSE(mn[0xC3].data || mn[0xCD].data || mn[0x3E].data);
+  EXPECT_TRUE(cb[0x30].undocumented && ed[0x70].undocumented && dd[0x64].undocumented &&
+              fd[0x2E].undocumented && ddcb[0x36].undocumented);
+  EXPECT_FALSE(cb[0x28].undocumented || dd[0x66].undocumented || ddcb[0x2E].undocumented);
+  EXPECT_TRUE(ed[0x63].asBytes && ed[0x6B].asBytes && !ed[0x63].unknown);
+  EXPECT_FALSE(ed[0x43].asBytes || mn[0x22].asBytes);
 }
 
 struct CallTableCase {
@@ -161,36 +189,37 @@ struct CallTableCase {
 };
 
 const CallTableCase kCallTables[] = {
-    {kOs1Calls, "CALL_OZ(OS_", unknownozcall, 0x8D}, {kOs2Calls, "CALL_OZ(OS_", unknownozcall, 0xFE},
-    {kGnCalls, "CALL_OZ(GN_", unknownozcall, 0x78},  {kDcCalls, "CALL_OZ(DC_", unknownozcall, 0x24},
-    {kFppCalls, "FPP(FP_", unknownfppcall, 0xA2},
+    {kOs1Calls, "CALL_OZ(OS_", "CALL_OZ(UNKNOWN)", 0x8D}, {kOs2Calls, "CALL_OZ(OS_", "CALL_OZ(UNKNOWN)", 0xFE},
+    {kGnCalls, "CALL_OZ(GN_", "CALL_OZ(UNKNOWN)", 0x78},  {kDcCalls, "CALL_OZ(DC_", "CALL_OZ(UNKNOWN)", 0x24},
+    {kFppCalls, "FPP(FP_", "FPP(UNKNOWN)", 0xA2},
 };
 
 TEST(Tables, CallTablesEndInTheirFallBack) {
-  EXPECT_STREQ(unknownozcall, "CALL_OZ(UNKNOWN)");
-  EXPECT_STREQ(unknownfppcall, "FPP(UNKNOWN)");
   std::set<std::string> names;
   for (const CallTableCase& c : kCallTables) {
     const CallTable& t = c.table;
     EXPECT_EQ(t.first + t.step * (t.size - 2), c.last) << c.prefix;
     const opcode& last = t.rows[t.size - 1];
     EXPECT_EQ(&t.fallback(), &last);
-    EXPECT_EQ(last.name, c.fallback) << "the fall-back row points at the shared text";
+    EXPECT_STREQ(last.name, c.fallback);
     EXPECT_EQ(last.includefile, files::none);
-    EXPECT_TRUE(IsUnknownRow(last));
+    EXPECT_TRUE(last.asBytes);
     for (int i = 0; i < t.size; ++i) {
       const opcode& r = t.rows[i];
       SCOPED_TRACE(r.name);
-      EXPECT_EQ(r.args, 0);
+      EXPECT_EQ(r.operand, Operand::none);
+      EXPECT_FALSE(r.unknown);
       EXPECT_EQ(std::strchr(r.name, '%'), nullptr);
       EXPECT_EQ(r.name[std::strlen(r.name) - 1], ')');
       if (i == t.size - 1) continue;
-      EXPECT_FALSE(IsUnknownRow(r));
+      EXPECT_FALSE(r.asBytes);
+      const std::string text = r.name;
+      EXPECT_EQ(r.flow, text == "CALL_OZ(OS_BYE)" || text == "CALL_OZ(DC_BYE)" ? Flow::stop : Flow::call);
       EXPECT_EQ(std::strncmp(r.name, c.prefix, std::strlen(c.prefix)), 0);
       EXPECT_TRUE(names.insert(r.name).second) << "twice";
       EXPECT_NE(r.includefile, files::none);
       EXPECT_NE(r.includefile, files::intrrupt);
-      if (t.rows == fpp) {
+      if (&t == &kFppCalls) {
         EXPECT_EQ(r.includefile, files::floatp);
       }
     }
@@ -204,20 +233,20 @@ TEST(Tables, CallRowsByCode) {
     files group;
   };
   const Case cases[] = {
-      {&os1[0], "CALL_OZ(OS_BYE)", files::director},
-      {&os1[25], "CALL_OZ(OS_SR)", files::saverestore},
-      {&os1[36], "CALL_OZ(OS_SI)", files::serinterface},
-      {&os2[0], "CALL_OZ(OS_WTB)", files::tokens},
-      {&os2[22], "CALL_OZ(OS_EXIT)", files::director},
-      {&os2[26], "CALL_OZ(OS_DOM)", files::director},
-      {&os2[27], "CALL_OZ(UNKNOWN)", files::none},
-      {&gn[0], "CALL_OZ(GN_GDT)", files::time},
-      {&gn[21], "CALL_OZ(GN_CLS)", files::chars},
-      {&gn[57], "CALL_OZ(GN_D24)", files::integer},
-      {&dc[1], "CALL_OZ(DC_BYE)", files::director},
-      {&dc[15], "CALL_OZ(DC_SCN)", files::director},
-      {&fpp[0], "FPP(FP_AND)", files::floatp},
-      {&fpp[43], "FPP(FP_BAS)", files::floatp},
+      {&kOs1Calls.rows[0], "CALL_OZ(OS_BYE)", files::director},
+      {&kOs1Calls.rows[25], "CALL_OZ(OS_SR)", files::saverestore},
+      {&kOs1Calls.rows[36], "CALL_OZ(OS_SI)", files::serinterface},
+      {&kOs2Calls.rows[0], "CALL_OZ(OS_WTB)", files::tokens},
+      {&kOs2Calls.rows[22], "CALL_OZ(OS_EXIT)", files::director},
+      {&kOs2Calls.rows[26], "CALL_OZ(OS_DOM)", files::director},
+      {&kOs2Calls.rows[27], "CALL_OZ(UNKNOWN)", files::none},
+      {&kGnCalls.rows[0], "CALL_OZ(GN_GDT)", files::time},
+      {&kGnCalls.rows[21], "CALL_OZ(GN_CLS)", files::chars},
+      {&kGnCalls.rows[57], "CALL_OZ(GN_D24)", files::integer},
+      {&kDcCalls.rows[1], "CALL_OZ(DC_BYE)", files::director},
+      {&kDcCalls.rows[15], "CALL_OZ(DC_SCN)", files::director},
+      {&kFppCalls.rows[0], "FPP(FP_AND)", files::floatp},
+      {&kFppCalls.rows[43], "FPP(FP_BAS)", files::floatp},
   };
   for (const Case& c : cases) {
     EXPECT_STREQ(c.row->name, c.text);
@@ -314,12 +343,15 @@ TEST_F(Formatter, RendersAndMeasures) {
       {0x4000, {0xDD, 0xCB, 0x05, 0x00}, kNoRef, 0, "unknown opcode", 0x4002},
       {0xFFFE, {0xFD, 0xCB}, kNoRef, 0, "unknown opcode", 0x0000},  // row byte FFh beyond code
       // Holes.
-      {0x4000, {0xED, 0x63, 0x34, 0x12}, kNoRef, 0, "unknown opcode", 0x4002},
+      {0x4000, {0xED, 0x71}, kNoRef, 0, "unknown opcode", 0x4002},
       {0x4000, {0xDD, 0xDD}, kNoRef, 0, "unknown opcode", 0x4002},
       {0x4000, {0xFD, 0x00}, kNoRef, 0, "unknown opcode", 0x4002},
       // CB and ED pages.
       {0x4000, {0xCB, 0x36}, kNoRef, 0, "SLL    (HL)", 0x4002},
       {0x4000, {0xED, 0xB0}, kNoRef, 0, "LDIR", 0x4002},
+      // The second encodings of the HL loads and stores.
+      {0x4000, {0xED, 0x63, 0x34, 0x12}, kNoRef, 0, "LD     ($1234),HL", 0x4004},
+      {0x4000, {0xED, 0x6B, 0x34, 0x12}, kDataTwice, 0x1234, "LD     HL,(L_1234)", 0x4004},
       // System calls: row selection with odd and out-of-range codes.
       {0x4000, {0xE7, 0x21}, kNoRef, 0, "CALL_OZ(OS_BYE)", 0x4002},
       {0x4000, {0xE7, 0x8D}, kNoRef, 0, "CALL_OZ(OS_SI)", 0x4002},
@@ -374,29 +406,10 @@ TEST_F(Formatter, AddressPrefixOnlyForTrue) {
   EXPECT_STREQ(str, "NOP");
 }
 
-// The bytes consumed, as the formatter's length rules give them from the
-// first bytes and the selected row's operand kind.
-unsigned ExpectedLength(std::uint16_t pc) {
-  auto at = [pc](int i) { return getbyte(static_cast<std::uint16_t>(pc + i)); };
-  auto extra = [](const opcode& r) {
-    return r.args == 1 || r.args == -1 || r.args == -4 ? 1u : r.args == 2 || r.args == -3 ? 2u : 0u;
-  };
-  switch (at(0)) {
-    case 0xCB: return 2;
-    case 0xED: return ed[at(1)].args == 2 ? 4 : 2;
-    case 0xDD:
-    case 0xFD:
-      if (at(1) == 0xCB) return (at(0) == 0xDD ? ddcb : fdcb)[at(3)].args == -2 ? 4 : 2;
-      return 2 + extra((at(0) == 0xDD ? dd : fd)[at(1)]);
-    case 0xDF: return 2;
-    case 0xE7: return at(1) == 0x06 || at(1) == 0x09 || at(1) == 0x0C ? 3 : 2;
-    default: return 1 + extra(mn[at(0)]);
-  }
-}
-
-// A walk over a full 64 KiB image of mixed bytes: every length follows the
-// length rules, every text fits, the row InstructionRow gives is unknown
-// exactly when the text says so, and no state changes on the way.
+// A walk over a full 64 KiB image of mixed bytes: every text fits, the row
+// InstructionRow gives has the length Disassemble steps over and is kept as
+// bytes exactly when its text names no instruction, and no state changes on
+// the way.
 TEST_F(Formatter, WalksTheAddressSpace) {
   std::mt19937 random(88);  // fully specified, so the image is the same everywhere
   std::vector<unsigned char> bytes(0x10000);
@@ -409,11 +422,11 @@ TEST_F(Formatter, WalksTheAddressSpace) {
   for (unsigned long pos = 0; pos < 0x10000;) {
     const auto pc = static_cast<std::uint16_t>(pos);
     const std::uint16_t next = Disassemble(str, pc, true_);
-    ASSERT_EQ(std::uint16_t(next - pc), ExpectedLength(pc)) << str;
+    ASSERT_EQ(std::uint16_t(next - pc), InstructionRow(pc).length) << str;
     ASSERT_LE(std::strlen(str), 5u + 19u) << str;
     ASSERT_EQ(std::strncmp(str + 4, "\t", 1), 0);
     const std::string text = str + 5;
-    EXPECT_EQ(IsUnknownRow(InstructionRow(pc)),
+    EXPECT_EQ(InstructionRow(pc).asBytes && !InstructionRow(pc).data,
               text == "unknown opcode" || text == "CALL_OZ(UNKNOWN)" || text == "FPP(UNKNOWN)")
         << text;
     seen.insert(getbyte(pc));

@@ -132,7 +132,7 @@ std::string CollapseBlanks(const std::string& s) {
 
 // Corvane: "LD     (IX-5),$FF" -> "ld (ix-5),0xff", "JR     L_4000" -> "jr 0x4000".
 std::string NormaliseCorvane(const std::string& text) {
-  if (text == undocumented) return "?";
+  if (text == "unknown opcode") return "?";
   static const std::regex number(R"((?:\$|l_)([0-9a-f]+))");
   std::string s = CanonNumbers(CollapseBlanks(Lower(text)), number, 16);
   if (s == "rst 0") s = "rst 0x0";
@@ -315,11 +315,10 @@ const Expected kCommon[] = {
     {"fdcb", 0x07, 0xFF, 8, "indexed bit operation copied into A is an unknown opcode"},
 };
 
-// objdump also decodes the second encodings of the HL loads and stores,
-// which the formatter leaves out (the flow parser still measures them).
-const Expected kObjdumpOnly[] = {
-    {"ed", 0x63, 0x63, 1, "LD (nn),HL as ED 63h is an unknown opcode"},
-    {"ed", 0x6B, 0x6B, 1, "LD HL,(nn) as ED 6Bh is an unknown opcode"},
+// z80dasm leaves out the second encodings of the HL loads and stores, which
+// objdump and Corvane decode.
+const Expected kZ80dasmOnly[] = {
+    {"ed", 0x63, 0x6B, 8, "z80dasm has no LD (nn),HL as ED 63h nor LD HL,(nn) as ED 6Bh"},
 };
 
 TEST_F(Reference, AgreesWithObjdump) {
@@ -330,9 +329,7 @@ TEST_F(Reference, AgreesWithObjdump) {
                          << r.out.substr(0, 500);
   const Listing ref = ParseObjdump(r.out);
   ASSERT_FALSE(ref.empty());
-  std::vector<Expected> expected(std::begin(kCommon), std::end(kCommon));
-  expected.insert(expected.end(), std::begin(kObjdumpOnly), std::end(kObjdumpOnly));
-  Compare(ref, expected);
+  Compare(ref, std::vector<Expected>(std::begin(kCommon), std::end(kCommon)));
 }
 
 TEST_F(Reference, AgreesWithZ80dasm) {
@@ -342,7 +339,9 @@ TEST_F(Reference, AgreesWithZ80dasm) {
                          << r.out.substr(0, 500);
   const Listing ref = ParseZ80dasm(r.out);
   ASSERT_FALSE(ref.empty());
-  Compare(ref, std::vector<Expected>(std::begin(kCommon), std::end(kCommon)));
+  std::vector<Expected> expected(std::begin(kCommon), std::end(kCommon));
+  expected.insert(expected.end(), std::begin(kZ80dasmOnly), std::end(kZ80dasmOnly));
+  Compare(ref, expected);
 }
 
 }  // namespace

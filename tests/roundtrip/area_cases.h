@@ -140,10 +140,10 @@ inline const std::vector<Case> kAreaCases = {
 
     // Bytes the formatter cannot name: a DEFB line with the text as comment.
     {"UnknownOpcodes", 0xC000,
-     {0xED, 0x63, 0xE7, 0x06, 0xCB, 0xDF, 0x22, 0xDD, 0xCB, 0x05, 0x00, 0xE7, 0x0C, 0x26, 0xE7, 0x09,
+     {0xED, 0x71, 0xE7, 0x06, 0xCB, 0xDF, 0x22, 0xDD, 0xCB, 0x05, 0x00, 0xE7, 0x0C, 0x26, 0xE7, 0x09,
       0x7A, 0xE7, 0x20, 0xDD, 0xDD, 0xC9},
      {{0xC000, 0xC015, program}}, {}, {},
-     "\t\t\t\tDEFB $ED,$63\t; unknown opcode\n"
+     "\t\t\t\tDEFB $ED,$71\t; unknown opcode\n"
      "\t\t\t\tDEFB $E7,$06,$CB\t; CALL_OZ(UNKNOWN)\n"
      "\t\t\t\tDEFB $DF,$22\t; FPP(UNKNOWN)\n"
      "\t\t\t\tDEFB $DD,$CB\t; unknown opcode\n"
@@ -153,6 +153,13 @@ inline const std::vector<Case> kAreaCases = {
      "\t\t\t\tDEFB $E7,$09,$7A\t; CALL_OZ(UNKNOWN)\n"
      "\t\t\t\tDEFB $E7,$20\t; CALL_OZ(UNKNOWN)\n"
      "\t\t\t\tDEFB $DD,$DD\t; unknown opcode\n"
+     "\t\t\t\tRET\n\n"},
+    // The second encodings of the HL loads and stores: assemblers write the
+    // first, so the bytes stay bytes, with the instruction as their comment.
+    {"SecondEncodings", 0xC000, {0xED, 0x63, 0x34, 0x12, 0xED, 0x6B, 0x00, 0xC0, 0xC9},
+     {{0xC000, 0xC008, program}}, {}, {},
+     "\t\t\t\tDEFB $ED,$63,$34,$12\t; LD     ($1234),HL\n"
+     "\t\t\t\tDEFB $ED,$6B,$00,$C0\t; LD     HL,($C000)\n"
      "\t\t\t\tRET\n\n"},
     {"KnownCalls", 0xC000, {0xE7, 0x21, 0xE7, 0x06, 0xF6, 0xDF, 0xA2}, {{0xC000, 0xC006, program}}, {}, {},
      "\t\t\t\tCALL_OZ(OS_BYE)\n\t\t\t\tCALL_OZ(OS_EXIT)\n\t\t\t\tFPP(FP_BAS)\n\n"},
