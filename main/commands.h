@@ -17,7 +17,11 @@ void ParseVQ();        // P
 void VQpass1();        // drains the parse stack
 void DispParsedArea(std::uint16_t start, std::uint16_t end);
 void SampleVQ();       // S
-void SampleMemory(std::uint16_t pc);  // M, and each match of F
+// M, and each match of F: the memory view, paged with Q and A and left
+// with Esc; in a search on a terminal (inSearch) X leaves it and ends the
+// search too.
+enum class ViewEnd { next, endSearch };
+ViewEnd SampleMemory(std::uint16_t pc, bool inSearch = false);
 void FindCode();       // F
 truefalse CmpString(std::int32_t saddr, const std::uint8_t* sptr, std::uint8_t l);
 void DefineMemory();   // D

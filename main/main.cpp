@@ -19,6 +19,7 @@
 #include "codeimage/codeimage.h"
 #include "collect/collect.h"
 #include "console/console.h"
+#include "console/pager.h"
 #include "genasm/genasm.h"
 #include "main/cmdline.h"
 #include "main/commands.h"
@@ -277,12 +278,18 @@ void CommandLoop() {
           ParseVQ();
         }
         break;
-      case 'A':
-        DispAreas(stdout, gAreas);
+      case 'A': {
+        Pager pager;
+        DispAreas(pager.out(), gAreas);
+        pager.Show();
         break;
-      case 'V':
-        DispVoidAreas(stdout, gAreas);
+      }
+      case 'V': {
+        Pager pager;
+        DispVoidAreas(pager.out(), gAreas);
+        pager.Show();
         break;
+      }
       case 'M':
         if (CodeFileReady()) MemoryView(pc);
         break;

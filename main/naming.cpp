@@ -13,6 +13,7 @@
 #include "areas/areas.h"
 #include "codeimage/codeimage.h"
 #include "console/console.h"
+#include "console/pager.h"
 #include "genasm/genasm.h"
 #include "main/commands.h"
 #include "history/history.h"
@@ -275,7 +276,7 @@ bool NameAppears(const std::string& name) {
 
 bool IsTableEntry(std::uint16_t addr) { return SearchArea(gAreas, addr) == addrtable; }
 
-void ListReferrers(std::uint16_t addr) {
+void ListReferrers(std::FILE* out, std::uint16_t addr) {
   char text[kDisassembleSize];
   char name[kLabelNameSize];  // what a table entry that refers to addr shows
   LabelName(addr, name);
@@ -286,14 +287,14 @@ void ListReferrers(std::uint16_t addr) {
       any = true;
       // A table entry is no instruction: it is shown as its word.
       if (IsTableEntry(*from)) {
-        std::printf(kTableEntry, static_cast<unsigned>(*from), name);
+        std::fprintf(out, kTableEntry, static_cast<unsigned>(*from), name);
       } else {
         Disassemble(text, *from, true_);
-        std::printf("%s\n", text);
+        std::fprintf(out, "%s\n", text);
       }
     }
   }
-  if (!any) std::printf(kNoReferrers, static_cast<unsigned>(addr));
+  if (!any) std::fprintf(out, kNoReferrers, static_cast<unsigned>(addr));
 }
 
 // What N and ; share: a text for an address, given, replaced or removed.
@@ -367,8 +368,10 @@ void ShowXrefs() {
   std::optional<std::uint16_t> addr = AskAddress(kAskXrefAddress);
   if (!addr) return;
   BuildCrossRefs();
-  ListReferrers(*addr);
+  Pager pager;
+  ListReferrers(pager.out(), *addr);
   ReleaseCrossRefs();
+  pager.Show();
 }
 
 void ImportNames() {

@@ -85,7 +85,7 @@ void SampleVQ() {
   } while (GetKey() != kEsc);
 }
 
-void SampleMemory(std::uint16_t pc) {
+ViewEnd SampleMemory(std::uint16_t pc, bool inSearch) {
   for (;;) {
     DumpPage(pc);
     int key;
@@ -95,10 +95,10 @@ void SampleMemory(std::uint16_t pc) {
       if (key == kKeyUp || key == kKeyPageUp) key = 'Q';
       else if (key == kKeyDown || key == kKeyPageDown) key = 'A';
       else key = std::toupper(key);
-    } while (key != kEsc && key != 'Q' && key != 'A');
-    if (key == kEsc) {
+    } while (key != kEsc && key != 'Q' && key != 'A' && !(inSearch && key == 'X'));
+    if (key == kEsc || key == 'X') {
       std::printf("\n");
-      return;
+      return key == 'X' ? ViewEnd::endSearch : ViewEnd::next;
     }
     pc = static_cast<std::uint16_t>(key == 'Q' ? pc - kDumpPage : pc + kDumpPage);
   }

@@ -412,3 +412,117 @@ TEST(Terminal, CommandLineFileAndASpelledOrigin) {
 }
 
 }  // namespace
+
+namespace {
+
+// 300 bytes of RET at C000h: F for C9 finds 300 matches.
+std::string RetsDir(const TempDir& dir) {
+  WriteFile(dir.file("rets.bin"), std::string(300, '\xC9'));
+  return dir.path();
+}
+
+size_t CountOf(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
+
+// On a terminal F lists many matches first and asks; after a Y the views
+// name their keys, and one X ends the whole search at once.
+TEST(Terminal, FindListsManyMatchesAndOneKeyEndsTheSearch) {
+  TempDir dir;
+  PtySession s(RetsDir(dir), {CORVANE_BIN, "rets.bin", "C000"});
+  s.Expect(kMenuEnd);
+  s.Type("f");
+  s.Expect("Input hex codes (joined):");
+  s.Type("C9\r");
+  s.Expect("Search address: ");
+  s.Type("C000\r");
+  const std::string list = s.Expect("View each of them (Y/N)? ");
+  EXPECT_NE(list.find("300 matches at:\r\n  C000h  C001h  C002h  C003h  C004h  C005h  C006h  C007h\r\n"
+                      "  C008h  C009h"),
+            std::string::npos)
+      << list;
+  EXPECT_EQ(CountOf(list, "h  C"), 300u - 38u);  // 8 a line: 38 lines
+  EXPECT_NE(list.find("\r\n  C128h  C129h  C12Ah  C12Bh\r\n"), std::string::npos) << list;
+  s.Type("y");
+  const std::string view = s.Expect("C070 C9 ");
+  EXPECT_NE(view.find("Press <ESC> for the next match, <X> to end the search, <Q>, <A> to move one page up, "
+                      "down.\r\nSearching from C000.\r\n\r\nC000 C9 "),
+            std::string::npos)
+      << view;
+  s.Type("\x1b");
+  s.Expect("C001 C9 ");
+  s.Type("x");
+  const std::string end = s.Expect(kMenuEnd);
+  EXPECT_NE(end.find("Search ended at C001h: 2 of 300 matches viewed.\r\n"), std::string::npos) << end;
+  EXPECT_EQ(end.find("C002 C9"), std::string::npos) << end;
+
+  // N to the question: the list, and no view at all.
+  s.Type("f");
+  s.Expect("Input hex codes (joined):");
+  s.Type("C9C9\r");
+  s.Expect("Search address: ");
+  s.Type("C000\r");
+  s.Expect("View each of them (Y/N)? ");
+  s.Type("n");
+  const std::string none = s.Expect(kMenuEnd);
+  EXPECT_EQ(none.find("C000 C9"), std::string::npos) << none;
+  EXPECT_NE(none.find("299 matches were found.\r\n"), std::string::npos) << none;
+  s.Type("q");
+  s.Expect("Kestrix ended.\r\n");
+}
+
+// A collect file of rets.bin with about 300 areas: a one-byte string at
+// every other address, void between them.
+void ManyAreas(const TempDir& dir) {
+  std::string keys = "rets.bin\nC000\n";
+  for (int i = 0; i < 150; ++i) {
+    char define[40];
+    std::snprintf(define, sizeof define, "D\nS\n%04X\n%04X\n", 0xC000 + 2 * i, 0xC000 + 2 * i);
+    keys += define;
+  }
+  ASSERT_EQ(RunCorvane(dir.path(), keys + "C\nQ\n").status, 0);
+}
+
+// A pauses after each screenful on a terminal; Space shows the next, q
+// stops. The same keys from a pipe give the whole list without a pause.
+TEST(Terminal, AreaListPausesAfterEachScreenful) {
+  TempDir dir;
+  RetsDir(dir);
+  ManyAreas(dir);
+  const RunResult piped = RunCorvane(dir.path(), "A\nQ\n");
+  EXPECT_EQ(piped.out.find("-- more --"), std::string::npos);
+  const std::string lastLine = "C12Ah-C12Ah [string]\tC12Bh-C12Bh [void]\t";
+  ASSERT_NE(piped.out.find(lastLine), std::string::npos) << piped.out;
+
+  PtySession s(dir.path(), {CORVANE_BIN});
+  s.Expect(kMenuEnd);
+  s.Type("a");
+  const std::string first = s.Expect("-- more -- (Space: next page, q: stop)");
+  // A screenful of a terminal of unknown height: 23 lines, then the pause.
+  EXPECT_EQ(CountOf(first, "\r\n"), 23u) << first;
+  EXPECT_EQ(first.find("\r\nC000h-C000h [string]"), 0u) << first;
+  s.Type(" ");
+  const std::string second = s.Expect("-- more -- (Space: next page, q: stop)");
+  EXPECT_EQ(second.find("\r                                      \r"), 0u) << second;
+  EXPECT_EQ(CountOf(second, "\r\n"), 23u) << second;
+  s.Type("q");
+  const std::string rest = s.Expect(kMenuEnd);
+  EXPECT_EQ(rest.find(lastLine), std::string::npos) << rest;
+  EXPECT_EQ(rest.find("\r                                      \r"), 0u) << rest;
+
+  // Space to the end: every line, and the menu after the last. V lists
+  // 150 void areas, 50 lines: three screenfuls.
+  s.Type("v");
+  s.Expect("-- more -- (Space: next page, q: stop)");
+  s.Type(" ");
+  s.Expect("-- more -- (Space: next page, q: stop)");
+  s.Type(" ");
+  const std::string voids = s.Expect(kMenuEnd);
+  EXPECT_EQ(voids.find("-- more --"), std::string::npos) << voids;
+  s.Type("q");
+  s.Expect("Kestrix ended.\r\n");
+}
+
+}  // namespace
