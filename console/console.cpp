@@ -16,7 +16,6 @@
 namespace {
 
 constexpr std::uint64_t kTooLarge = 0x100000000ULL;
-constexpr std::size_t kMaxWord = 4096;  // longer words are cut; callers refuse them
 constexpr int kEsc = 27;
 constexpr int kCtrlD = 4;
 // The bytes of one escape sequence arrive together; an ESC that nothing
@@ -194,6 +193,11 @@ int PeekChar() {
 
 bool IsSpace(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
+[[noreturn]] void RefuseLongReply() {
+  std::fputs(kReplyTooLong, stdout);
+  throw ReplyTooLong{};
+}
+
 // Skips white space before a reply; throws at the end of input.
 void SkipSpace() {
   CheckSignals();
@@ -207,10 +211,30 @@ void SkipSpace() {
 }
 
 // A reply consumes the rest of its line: up to a CR or an LF, whichever
-// comes first. The LF of a CR LF is left; every read skips it.
-void SkipRestOfLine() {
-  for (int c = NextChar(); c >= 0 && c != '\n' && c != '\r'; c = NextChar()) {
+// comes first. The LF of a CR LF is left; every read skips it. Returns the
+// count of bytes consumed before the line end.
+std::size_t SkipRestOfLine() {
+  std::size_t count = 0;
+  int c = NextChar();
+  for (; c >= 0 && c != '\n' && c != '\r'; c = NextChar()) ++count;
+  gEndedAtCr = c == '\r';
+  return count;
+}
+
+// Reads the rest of the reply line, from c on, into line. A line longer
+// than the longest reply is read to its end, refused with its line, and
+// nothing of it is kept.
+void ReadReplyLine(int c, std::string& line) {
+  for (; c >= 0 && c != '\n' && c != '\r'; c = NextChar()) {
+    if (line.size() == kMaxReply) {
+      line.clear();
+      line.shrink_to_fit();
+      SkipRestOfLine();
+      RefuseLongReply();
+    }
+    line.push_back(static_cast<char>(c));
   }
+  gEndedAtCr = c == '\r';
 }
 
 // --- Keys at a terminal ---------------------------------------------------------------
@@ -397,17 +421,7 @@ std::optional<std::uint64_t> HexNumber(std::string_view text) {
 std::optional<std::uint64_t> ReadHex() {
   SkipSpace();
   std::string line;
-  bool cut = false;
-  int c = NextChar();
-  for (; c >= 0 && c != '\n' && c != '\r'; c = NextChar()) {
-    if (line.size() < kMaxWord) {
-      line.push_back(static_cast<char>(c));
-    } else {
-      cut = true;
-    }
-  }
-  gEndedAtCr = c == '\r';
-  if (cut) return std::nullopt;
+  ReadReplyLine(NextChar(), line);
   return HexNumber(line);
 }
 
@@ -419,9 +433,7 @@ std::string ReadLine() {
   gEndedAtCr = false;
   if (c < 0) throw EndOfInput{};
   std::string line;
-  for (; c >= 0 && c != '\n' && c != '\r'; c = NextChar())
-    if (line.size() < kMaxWord) line.push_back(static_cast<char>(c));
-  gEndedAtCr = c == '\r';
+  ReadReplyLine(c, line);
   return line;
 }
 
@@ -430,8 +442,12 @@ std::string ReadWord() {
   std::string word;
   for (int c = PeekChar(); c >= 0 && !IsSpace(c); c = PeekChar()) {
     ++gPos;
-    if (word.size() < kMaxWord) word.push_back(static_cast<char>(c));
+    if (word.size() == kMaxReply) {
+      SkipRestOfLine();
+      RefuseLongReply();
+    }
+    word.push_back(static_cast<char>(c));
   }
-  SkipRestOfLine();
+  if (word.size() + SkipRestOfLine() > kMaxReply) RefuseLongReply();
   return word;
 }

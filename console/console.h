@@ -31,6 +31,14 @@
 
 struct EndOfInput {};
 
+// The longest reply taken at any prompt, in bytes, without its line end.
+// A longer reply is refused whole, never cut: the read prints
+// kReplyTooLong and throws ReplyTooLong, and the command it belongs to ends
+// with nothing changed.
+constexpr std::size_t kMaxReply = 4096;
+constexpr char kReplyTooLong[] = "Reply refused: it is longer than 4096 bytes, the longest reply taken.\n";
+struct ReplyTooLong {};
+
 struct SignalArrived {
   int signo;
 };
@@ -78,16 +86,19 @@ std::optional<std::uint64_t> HexNumber(std::string_view text);
 
 // A hexadecimal reply: the rest of the line after any leading white space
 // (blank lines included), read as HexNumber reads it. nullopt when it is
-// not one number (a line of more than 4096 characters never is).
+// not one number. Throws ReplyTooLong for a line longer than kMaxReply.
 std::optional<std::uint64_t> ReadHex();
 
-// One word ("%s"): the characters up to the first white space.
+// One word ("%s"): the characters up to the first white space; the rest
+// of the line is consumed. Throws ReplyTooLong when the line is longer than
+// kMaxReply.
 std::string ReadWord();
 
 // The next line as it was typed, without its line end (CR LF or LF); an
 // empty line gives an empty text. Unlike the other replies it skips nothing
 // before it: it is the reply to a prompt that follows another reply, which
-// has consumed its own line.
+// has consumed its own line. Throws ReplyTooLong for a line longer than
+// kMaxReply.
 std::string ReadLine();
 
 // Lets tests feed the console from a file descriptor other than stdin.

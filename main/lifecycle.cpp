@@ -31,7 +31,11 @@ void InitVQ() {
   std::optional<std::int32_t> origin;
   while (!origin) {
     std::printf("Origin of code (hex): ");
-    origin = OriginOf(ReadHex(), stdout);
+    try {
+      origin = OriginOf(ReadHex(), stdout);
+    } catch (const ReplyTooLong&) {
+      // Refused with its line; asked again.
+    }
   }
   InitVQAt(*origin);
 }

@@ -175,7 +175,11 @@ bool OpenNamedCodeFile(const std::optional<std::string>& given) {
     name = *given;
   } else {
     std::printf("Enter filename of Z80 code: ");
-    name = ReadWord();
+    try {
+      name = ReadWord();
+    } catch (const ReplyTooLong&) {
+      return false;  // its line said why
+    }
   }
   if (name.size() >= sizeof Z80codeflnm) {
     if (given) {
@@ -260,6 +264,8 @@ void ReadCollectAgain() {
   if (ReadCollectFileReplacing(ReleaseForRestore)) MarkSaved();
 }
 
+void RunCommand(int key, std::uint16_t& pc);
+
 void CommandLoop() {
   std::uint16_t pc = 0;  // the M command's address, kept between commands
   const std::string menu = BuildMenu();
@@ -267,7 +273,19 @@ void CommandLoop() {
     CheckSignals();
     std::printf("\n%-3.2f%% resolved.\n", static_cast<double>(ResolvedAreas()));
     std::fputs(menu.c_str(), stdout);
-    int key = std::toupper(GetKey());
+    const int key = std::toupper(GetKey());
+    try {
+      RunCommand(key, pc);
+    } catch (const ReplyTooLong&) {
+      // Its line has said so; the command changed nothing.
+    }
+    if (key == 'Q' && MayDropWork(kAskQuit)) return;
+  }
+}
+
+// One command of the menu.
+void RunCommand(int key, std::uint16_t& pc) {
+  {
     switch (key) {
       case 'S':
         if (CodeFileReady()) SampleVQ();
@@ -336,9 +354,6 @@ void CommandLoop() {
         break;
       case 'U':
         UndoCommand();
-        break;
-      case 'Q':
-        if (MayDropWork(kAskQuit)) return;
         break;
       default:
         break;

@@ -412,7 +412,8 @@ TEST(BadInput, StartupRefusals) {
       {"", 0, "nosuch.bin\n0\n", 255, "Code file not found.\n"},
       {"", 0, ".\n0\n", 255, "Code file is not a regular file.\n"},  // a directory
       {"", 0, std::string(4096, 'n') + "\n", 255, "File name too long: at most 4095 characters.\n"},
-      {"", 0, std::string(5000, 'n'), 255, "File name too long: at most 4095 characters.\n"},
+      {"", 0, std::string(5000, 'n'), 255,
+       "Reply refused: it is longer than 4096 bytes, the longest reply taken.\n"},
       {name63, 1, name63 + "\n0\nQ\n", 0, "Origin of code (hex): Extern areas: "},
   };
   for (const Case& c : cases) {
@@ -498,7 +499,11 @@ TEST(BadInput, SearchPatternsThatAreNotHexAreRefused) {
     box.OwnExample();
     RunResult r = box.Run(kStart + "F\n" + reply + "\nQ\n");
     EXPECT_TRUE(Ended(r, 0));
-    std::string tail = "Input hex codes (joined):Illegal hex string!\n" + kMenu + kBye;
+    // A reply longer than any reply taken is refused as such.
+    const std::string refusal = reply.size() > 4096
+                                    ? "Reply refused: it is longer than 4096 bytes, the longest reply taken.\n"
+                                    : "Illegal hex string!\n";
+    std::string tail = "Input hex codes (joined):" + refusal + kMenu + kBye;
     EXPECT_TRUE(EndsWith(r.out, tail)) << Tail(r.out, tail.size() + 80);
     EXPECT_TRUE(box.Clean());
   }

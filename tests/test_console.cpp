@@ -91,10 +91,26 @@ TEST_F(ConsoleReplies, BlankLinesBeforeAReplyAreSkippedAndItsLineIsConsumed) {
   EXPECT_THROW(ReadHex(), EndOfInput);
 }
 
-TEST_F(ConsoleReplies, AnOverlongLineIsNotANumber) {
-  Feed(std::string(5000, '0') + "1\nC000\n");
-  EXPECT_EQ(ReadHex(), std::nullopt);
+// A reply longer than the longest one taken is refused whole, whatever
+// the reader; the next reply is read as usual. One of exactly that length
+// is taken.
+TEST_F(ConsoleReplies, AnOverlongReplyIsRefusedWhole) {
+  const std::string longest(kMaxReply, '0');
+  Feed(longest + "1\nC000\n" + longest + "\n");
+  EXPECT_THROW(ReadHex(), ReplyTooLong);
   EXPECT_EQ(ReadHex(), 0xC000u);
+  EXPECT_EQ(ReadHex(), 0u);
+  Feed("C000\n" + longest + "x\nnext\n" + longest + "\n");
+  EXPECT_EQ(ReadHex(), 0xC000u);
+  EXPECT_THROW(ReadLine(), ReplyTooLong);
+  EXPECT_EQ(ReadLine(), "next");
+  EXPECT_EQ(ReadLine(), longest);
+  Feed(longest + "x\nword " + std::string(kMaxReply - 5, 'y') + "\nword " + std::string(kMaxReply - 4, 'y') +
+       "\nlast\n");
+  EXPECT_THROW(ReadWord(), ReplyTooLong);
+  EXPECT_EQ(ReadWord(), "word");
+  EXPECT_THROW(ReadWord(), ReplyTooLong);
+  EXPECT_EQ(ReadWord(), "last");
 }
 
 }  // namespace
