@@ -49,3 +49,64 @@ std::optional<std::string> UnescapeText(std::string_view escaped) {
   }
   return out;
 }
+
+namespace {
+
+bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F); }
+
+void PutDollarHex(std::string& out, unsigned char c) {
+  out += '$';
+  out += kHexDigits[c >> 4];
+  out += kHexDigits[c & 0x0F];
+}
+
+}  // namespace
+
+// The length of the well-formed UTF-8 character at the start of text, or 0
+// when none starts there (a lone byte of 80h or above, a cut sequence).
+std::size_t Utf8Length(std::string_view text) {
+  const unsigned char lead = static_cast<unsigned char>(text[0]);
+  std::size_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (text.size() < length) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < (i == 1 ? low : 0x80) || c > (i == 1 ? high : 0xBF)) return 0;
+  }
+  return length;
+}
+
+std::string TerminalText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const std::size_t length = c >= 0x80 ? Utf8Length(text.substr(i)) : 0;
+    if (length == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+      // A C1 control in its UTF-8 form.
+      PutDollarHex(out, c);
+      PutDollarHex(out, static_cast<unsigned char>(text[i + 1]));
+    } else if (length > 0) {
+      out.append(text.substr(i, length));
+    } else if (IsControl(c)) {
+      PutDollarHex(out, c);
+    } else {
+      out += static_cast<char>(c);
+    }
+    i += length > 0 ? length : 1;
+  }
+  return out;
+}

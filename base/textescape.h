@@ -21,4 +21,12 @@ std::string EscapeText(std::string_view text);
 // control byte).
 std::optional<std::string> UnescapeText(std::string_view escaped);
 
+// A text as it may go to a terminal: bytes that a terminal would take as
+// control (00h-1Fh, 7Fh, the C1 controls 80h-9Fh, and C1 controls in their
+// UTF-8 form C2h 80h-9Fh) are shown as "$" and two upper-case hexadecimal
+// digits, as the string bytes of code are shown ("$9B", "$C2$9B"); every
+// other byte, UTF-8 characters included, stays as it is. Texts kept in
+// files (collect, out.asm) are never passed through it.
+std::string TerminalText(std::string_view text);
+
 #endif

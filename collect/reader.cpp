@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/textescape.h"
 #include "base/workfiles.h"
 #include "codeimage/codeimage.h"
 #include "collect/collect.h"
@@ -181,7 +182,7 @@ bool GetCodeFileName(char (&name)[kCodeFileNameSize]) {
     if (!gQuiet) std::printf(kMsgNameTooLong, kCodeFileNameSize - 1);
     return false;
   }
-  if (!gQuiet) std::printf(kMsgFilename, read.c_str());
+  if (!gQuiet) std::printf(kMsgFilename, TerminalText(read).c_str());
   std::strcpy(name, read.c_str());
   return true;
 }
@@ -216,7 +217,7 @@ bool OpenCollectAndCode(char (&name)[kCodeFileNameSize], const char* opened) {
     if (NewCode().failure() == CodeFile::Failure::notRegular) {
       Say(kMsgCodeNotRegular);
     } else if (!gQuiet) {
-      std::printf(kMsgCodeNotFound, name);
+      std::printf(kMsgCodeNotFound, TerminalText(name).c_str());
     }
     CloseCollect();
     return false;

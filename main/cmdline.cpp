@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "codeimage/codeimage.h"
+#include "base/textescape.h"
 #include "collect/collect.h"
 #include "console/console.h"
 #include "main/lifecycle.h"
@@ -154,8 +155,8 @@ bool AgreesWithCollect(const std::optional<std::string>& file, const std::option
   if (!file && !origin) return true;
   const CollectHead head = PeekCollectFile();
   if (file && head.name && !SameFile(*file, *head.name)) {
-    std::fprintf(stderr, "The collect file here is for '%s', not for '%s'.\n", head.name->c_str(),
-                 file->c_str());
+    std::fprintf(stderr, "The collect file here is for '%s', not for '%s'.\n", TerminalText(*head.name).c_str(),
+                 TerminalText(*file).c_str());
     return false;
   }
   if (origin && head.origin && *origin != *head.origin) {

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/textescape.h"
 #include "areas/areas.h"
 #include "base/workfiles.h"
 #include "codeimage/codeimage.h"
@@ -93,7 +94,7 @@ const char kRescueFailed[] = "Couldn't write %s.\n";
 bool WriteRescue() {
   const std::string base = RescueFileName();
   const std::optional<std::string> taken = WriteCollectBeside(base);
-  std::printf(taken ? kRescueWritten : kRescueFailed, (taken ? *taken : base).c_str());
+  std::printf(taken ? kRescueWritten : kRescueFailed, TerminalText(taken ? *taken : base).c_str());
   return taken.has_value();
 }
 
@@ -162,7 +163,7 @@ const char kMsgNameNotCarried[] =
 // A file named on the command line that cannot be used: one line on
 // standard error, as the other tools say it.
 void CommandLineFileError(const char* verb, const std::string& name, const char* reason) {
-  std::fprintf(stderr, "corvane: cannot %s '%s': %s\n", verb, name.c_str(), reason);
+  std::fprintf(stderr, "corvane: cannot %s '%s': %s\n", verb, TerminalText(name).c_str(), reason);
 }
 
 // Opens the code file named on the command line or, without one, the file
@@ -440,7 +441,7 @@ int main(int argc, char** argv) {
       std::printf("%s %s\n", _prog_name, _vers);
       return FinalStatus(0);
     case CommandLine::Action::wrong:
-      std::fprintf(stderr, "%s\n\n", cl.problem.c_str());
+      std::fprintf(stderr, "%s\n\n", TerminalText(cl.problem).c_str());
       PrintUsage(stderr, BuildMenu());
       return kExitWrongCommandLine;
     case CommandLine::Action::run:
@@ -477,7 +478,7 @@ int main(int argc, char** argv) {
   InstallSignalHandlers();
   std::printf("%s, %s\n", _prog_name, _vers);
   for (const std::string& rescue : RescuesFound())
-    std::printf(kRescueFound, rescue.c_str(), CollectFileName().c_str());
+    std::printf(kRescueFound, TerminalText(rescue).c_str(), TerminalText(CollectFileName()).c_str());
   try {
     try {
       if (restore) {

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "base/textescape.h"
 #include "codeimage/codeimage.h"
 #include "console/console.h"
 #include "main/commands.h"
@@ -35,7 +36,7 @@ std::uint16_t SamplePage(std::uint16_t pc) {
     const std::uint16_t next = Disassemble(mnemonic, pc, true_);
     // The comments of the instruction's bytes stand above it, as in out.asm.
     for (std::uint16_t b = pc; b != next; b = static_cast<std::uint16_t>(b + 1))
-      if (const std::string* comment = CommentOf(b)) std::printf(kCommentLine, comment->c_str());
+      if (const std::string* comment = CommentOf(b)) std::printf(kCommentLine, TerminalText(*comment).c_str());
     pc = next;
     std::printf("%s\n", mnemonic);
   }

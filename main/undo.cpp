@@ -1,5 +1,6 @@
 // Undo in the menu: command steps, the U command and the analysis that a
 // restore keeps.
+#include "base/textescape.h"
 #include "main/undo.h"
 
 #include <algorithm>
@@ -131,7 +132,7 @@ void UndoCommand() {
     std::fputs(kMsgNothing, stdout);
     return;
   }
-  std::printf(kMsgUndone, undone->c_str());
+  std::printf(kMsgUndone, TerminalText(*undone).c_str());
   MarkChanged();
 }
 

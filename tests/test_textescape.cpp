@@ -54,4 +54,24 @@ TEST(TextEscape, RefusesWhatItNeverWrites) {
   EXPECT_EQ(UnescapeText("\\7d"), "}");  // either case of digit
 }
 
+// What goes to a terminal: control bytes, C0, DEL and C1 (also in their
+// UTF-8 form), are shown as "$" and two digits; other UTF-8 stays.
+TEST(TerminalText, ShowsControlBytesAsTheirValues) {
+  const EscapeCase cases[] = {
+      {"plain text", "plain text"},
+      {"\x9B" "31m", "$9B31m"},
+      {"\xC2\x9B" "2J", "$C2$9B2J"},
+      {"\x1B[2J", "$1B[2J"},
+      {"caf\xC3\xA9 \xE2\x82\xAC", "caf\xC3\xA9 \xE2\x82\xAC"},
+      {"\xC2\xA0nbsp", "\xC2\xA0nbsp"},
+      {"\x80\x9F\x7F", "$80$9F$7F"},
+      {"end\xC2", "end\xC2"},
+      {"\xE2\x9B\x84 snow, cut \xE2\x9B", "\xE2\x9B\x84 snow, cut \xE2$9B"},
+      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+      {"latin-1 \xE9\xA0", "latin-1 \xE9\xA0"},
+      {std::string("a\0b", 3), "a$00b"},
+  };
+  for (const EscapeCase& c : cases) EXPECT_EQ(TerminalText(c.text), c.escaped) << c.text;
+}
+
 }  // namespace

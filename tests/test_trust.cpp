@@ -411,6 +411,27 @@ TEST(Rescue, ASecondRescueIsWrittenBesideTheFirst) {
             (std::vector<std::string>{"collect.rescue", "collect.rescue.1", "collect.rescue.2", "hello.bin"}));
 }
 
+// Control bytes in a comment (C1 controls such as CSI, raw or in UTF-8) and
+// in the code file's name are shown escaped on the terminal, by S, U and at
+// start-up; collect and out.asm keep them as they are.
+TEST(Terminal, ControlBytesOfCommentsAndNamesAreShownEscaped) {
+  TempDir dir;
+  const std::string code = "hello\x9B.bin";
+  WriteFile(dir.file(code), ReadFile(ExamplePath("hello.bin")));
+  const std::string comment = "red \x9B" "31m and \xC2\x9B" "2J caf\xC3\xA9";
+  RunResult r = RunCorvane(dir.path(), code + "\nC000\nPJC000\n;\nC000\n" + comment + "\nC\nG\nQ\n");
+  ASSERT_EQ(r.status, 0);
+  EXPECT_NE(ReadFile(dir.file("out.asm")).find("; " + comment + "\r\n"), std::string::npos);
+  const std::string collect = ReadFile(dir.file("collect"));
+  EXPECT_NE(collect.find("{" + code + "}"), std::string::npos);
+  EXPECT_NE(collect.find("$C000 red \\9B31m and \\C2\\9B2J caf\\C3\\A9\r\n"), std::string::npos);
+  r = RunCorvane(dir.path(), "S\nC000\n\x1B;\nC000\n\nU\nQ\n");
+  ASSERT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("Filename: hello$9B.bin\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("; red $9B31m and $C2$9B2J caf\xC3\xA9\n"), std::string::npos) << r.out;
+  for (const char* raw : {"\x9B", "\xC2\x9B"}) EXPECT_EQ(r.out.find(raw), std::string::npos);
+}
+
 // --- Line ends and output ---------------------------------------------------------
 
 // The bundled session with every line ended by CR, and by CR LF, runs as
