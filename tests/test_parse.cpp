@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <random>
 #include <regex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -410,6 +412,45 @@ TEST_F(ParseTest, EveryOpcodeHasTheListingsLength) {
       EXPECT_EQ(said, output) << text;
       Reset();
     }
+  }
+}
+
+// Over random code, a run's instructions are the listing's: the run ends on
+// the last byte of an instruction of the listing's walk from its start (or
+// at the first byte of an unknown one, or at the end of the code), every
+// target that the listing and the cross-references give an instruction of
+// the run is followed, every data operand among them is stored, and nothing
+// else is.
+TEST_F(ParseTest, RunsAreTheListingsInstructionsOverRandomCode) {
+  std::mt19937 random(19);
+  const std::uint8_t kCrowded[] = {0xED, 0xDD, 0xFD, 0xCB, 0xE7, 0xDF, 0x63, 0x6B};
+  for (int image = 0; image < 1000; ++image) {
+    SCOPED_TRACE(image);
+    Bytes code(32 + random() % 224);
+    for (auto& b : code) b = static_cast<std::uint8_t>(random());
+    // More prefixes, restarts and second encodings than chance gives.
+    for (int i = 0; i < 12; ++i) code[random() % code.size()] = kCrowded[random() % std::size(kCrowded)];
+    Load(0x4000, code);
+    const auto start = static_cast<std::uint16_t>(0x4000 + random() % 8);
+    const std::uint16_t last = Parse(start).first;
+    std::set<std::uint16_t> targets, data;
+    bool boundary = last == Low16(gEndOfCode);
+    for (std::int32_t pc = start; pc <= last && pc <= gEndOfCode;) {
+      const InstructionRef ref = ReferenceOf(static_cast<std::uint16_t>(pc));
+      if (ref.use == RefUse::call || ref.use == RefUse::jump) targets.insert(ref.target);
+      if (ref.use == RefUse::data) data.insert(ref.target);
+      const std::int32_t end = pc + static_cast<std::uint16_t>(ref.next - pc) - 1;
+      // An unknown instruction has no reference; the run ends at its start.
+      if (end == last || (pc == last && InstructionRow(static_cast<std::uint16_t>(pc)).unknown)) boundary = true;
+      pc = end + 1;
+    }
+    EXPECT_TRUE(boundary) << "run " << std::hex << start << "-" << last << " in " << Hex(code);
+    const std::vector<std::uint16_t> pending = Pending();
+    EXPECT_EQ(std::set<std::uint16_t>(pending.begin(), pending.end()), targets) << Hex(code);
+    std::set<std::uint16_t> stored;
+    for (const DataSeen& d : DataRefs()) stored.insert(d.addr);
+    EXPECT_EQ(stored, data) << Hex(code);
+    Reset();
   }
 }
 
