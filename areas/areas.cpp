@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/addressbits.h"
 #include "codeimage/codeimage.h"
 #include "history/history.h"
 
@@ -64,8 +65,7 @@ void Trace(const char* line) {
 // a new list whose head reuses an old address is not mistaken for the old).
 
 constexpr int kAddresses = 0x10000;
-constexpr int kWords = kAddresses / 64;
-constexpr int kSummaryWords = kWords / 64;
+constexpr int kSummaryWords = AddressBits::kWords / 64;
 
 struct LocalIndex {
   bool attached = false;        // describes the list whose head is head
@@ -73,11 +73,11 @@ struct LocalIndex {
   bool editing = false;         // the current edit is on the indexed list
   bool notMarking = false;      // changed areas are not noted for JoinAreas
   std::int32_t resolved = 0;    // bytes in classified areas
-  std::uint64_t starts[kWords] = {};
+  AddressBits starts;
   std::uint64_t summary[kSummaryWords] = {};
   std::uint32_t top = 0;        // a bit for every summary word that is not 0
   area* at[kAddresses] = {};    // valid where the start bit is set
-  std::uint64_t changedBits[kWords] = {};
+  AddressBits changedBits;
   std::uint16_t changed[kAddresses] = {};
   std::int32_t changedCount = 0;
 };
@@ -92,14 +92,13 @@ std::int32_t Contribution(const area* a) {
 
 void MarkChanged(std::uint16_t addr) {
   if (gIndex.notMarking) return;
-  std::uint64_t bit = std::uint64_t(1) << (addr & 63);
-  if (gIndex.changedBits[addr >> 6] & bit) return;
-  gIndex.changedBits[addr >> 6] |= bit;
+  if (gIndex.changedBits.test(addr)) return;
+  gIndex.changedBits.set(addr);
   gIndex.changed[gIndex.changedCount++] = addr;
 }
 
 void ClearChanged() {
-  for (std::int32_t i = 0; i < gIndex.changedCount; ++i) gIndex.changedBits[gIndex.changed[i] >> 6] = 0;
+  for (std::int32_t i = 0; i < gIndex.changedCount; ++i) gIndex.changedBits.clear(gIndex.changed[i]);
   gIndex.changedCount = 0;
 }
 
@@ -107,7 +106,7 @@ void ClearChanged() {
 void Remember(area* a) {
   if (!gIndex.editing) return;
   const std::uint16_t s = a->start;
-  gIndex.starts[s >> 6] |= std::uint64_t(1) << (s & 63);
+  gIndex.starts.set(s);
   gIndex.summary[s >> 12] |= std::uint64_t(1) << ((s >> 6) & 63);
   gIndex.top |= std::uint32_t(1) << (s >> 12);
   gIndex.at[s] = a;
@@ -122,8 +121,8 @@ void Forget(const area* a) {
   const std::uint16_t s = a->start;
   gIndex.resolved -= Contribution(a);
   if (gIndex.at[s] != a) return;
-  gIndex.starts[s >> 6] &= ~(std::uint64_t(1) << (s & 63));
-  if (gIndex.starts[s >> 6] != 0) return;
+  gIndex.starts.clear(s);
+  if (gIndex.starts.word(s >> 6) != 0) return;
   gIndex.summary[s >> 12] &= ~(std::uint64_t(1) << ((s >> 6) & 63));
   if (gIndex.summary[s >> 12] == 0) gIndex.top &= ~(std::uint32_t(1) << (s >> 12));
 }
@@ -133,7 +132,7 @@ int HighestBit(std::uint64_t w) { return 63 - __builtin_clzll(w); }
 // The area of the indexed list with the greatest start not above pc, or null.
 area* AtOrBefore(std::uint16_t pc) {
   int w = pc >> 6;
-  std::uint64_t bits = gIndex.starts[w] & (~std::uint64_t(0) >> (63 - (pc & 63)));
+  std::uint64_t bits = gIndex.starts.word(w) & (~std::uint64_t(0) >> (63 - (pc & 63)));
   if (!bits) {
     int sw = w >> 6;
     std::uint64_t words = gIndex.summary[sw] & ((std::uint64_t(1) << (w & 63)) - 1);
@@ -144,13 +143,13 @@ area* AtOrBefore(std::uint16_t pc) {
       words = gIndex.summary[sw];
     }
     w = sw * 64 + HighestBit(words);
-    bits = gIndex.starts[w];
+    bits = gIndex.starts.word(w);
   }
   return gIndex.at[w * 64 + HighestBit(bits)];
 }
 
 void ClearIndex() {
-  std::fill(std::begin(gIndex.starts), std::end(gIndex.starts), 0);
+  gIndex.starts.reset();
   std::fill(std::begin(gIndex.summary), std::end(gIndex.summary), 0);
   gIndex.top = 0;
   ClearChanged();
@@ -174,7 +173,7 @@ void IndexLocalList() {
 bool InIndexedList(const area* a) {
   if (!a || !gIndex.attached || gIndex.head != gAreas) return false;
   const std::uint16_t s = a->start;
-  return (gIndex.starts[s >> 6] >> (s & 63) & 1) && gIndex.at[s] == a;
+  return gIndex.starts.test(s) && gIndex.at[s] == a;
 }
 
 // Edits of the indexed list keep the index; the head may change on the way.

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/addressbits.h"
 #include "base/base.h"
 #include "genasm/genasm.h"
 #include "refs/refs.h"
@@ -19,19 +20,6 @@
 namespace genasm {
 
 constexpr std::int32_t kAddressSpace = 0x10000;
-// One bit for every Z80 address, scanned a word at a time.
-class AddressBits {
- public:
-  static constexpr int kWords = kAddressSpace / 64;
-  void reset() { std::memset(words_, 0, sizeof words_); }
-  void set(std::size_t a) { words_[a >> 6] |= std::uint64_t(1) << (a & 63); }
-  bool test(std::size_t a) const { return words_[a >> 6] >> (a & 63) & 1; }
-  std::uint64_t word(int w) const { return words_[w]; }
-
- private:
-  std::uint64_t words_[kWords];
-};
-
 // --- Console lines -----------------------------------------------------------
 constexpr char kMsgGenerating[] = "Generating assembler source...\n";
 constexpr char kMsgCannotOpen[] = "Couldn't open assembler output file.\n";

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "base/addressbits.h"
 #include "base/base.h"
 #include "history/history.h"
 
@@ -24,16 +25,18 @@ constexpr std::size_t kAddressSpace = 0x10000;
 // are half a megabyte that a listing would otherwise read page by page.
 class AddressSlots {
  public:
-  bool has(std::uint16_t a) const { return filled_[a >> 6] >> (a & 63) & 1; }
+  bool has(std::uint16_t a) const { return filled_.test(a); }
   const std::string* get(std::uint16_t a) const { return has(a) ? slots_[a] : nullptr; }
   void set(std::uint16_t a, const std::string* text) {
     slots_[a] = text;
-    const std::uint64_t bit = std::uint64_t(1) << (a & 63);
-    filled_[a >> 6] = text ? filled_[a >> 6] | bit : filled_[a >> 6] & ~bit;
+    if (text)
+      filled_.set(a);
+    else
+      filled_.clear(a);
   }
 
  private:
-  std::array<std::uint64_t, kAddressSpace / 64> filled_{};
+  AddressBits filled_;
   std::array<const std::string*, kAddressSpace> slots_{};
 };
 

@@ -3,7 +3,6 @@
 #include "report/report.h"
 
 #include <algorithm>
-#include <bitset>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "areas/areas.h"
+#include "base/addressbits.h"
 #include "base/base.h"
 #include "base/safefile.h"
 #include "base/workfiles.h"
@@ -71,7 +71,7 @@ struct NameChars {
     for (int c = '0'; c <= '9'; ++c) is[c] = true;
     for (int c = 'A'; c <= 'Z'; ++c) is[c] = true;
     for (int c = 'a'; c <= 'z'; ++c) is[c] = true;
-    is['_'] = true;
+    is[static_cast<unsigned char>('_')] = true;
   }
 };
 constexpr NameChars kNameChars;
@@ -293,32 +293,6 @@ void PutRange(Page& page, std::uint16_t first, std::uint16_t last) {
 }
 
 // --- Where the lines are ------------------------------------------------------------
-
-constexpr std::size_t kAddressSpace = 0x10000;
-
-// One bit for every Z80 address, read a word at a time.
-class AddressBits {
- public:
-  void set(std::size_t a) { words_[a >> 6] |= std::uint64_t(1) << (a & 63); }
-  bool test(std::size_t a) const { return words_[a >> 6] >> (a & 63) & 1; }
-  // The highest address from the word of floor on up to addr that is set,
-  // or -1.
-  std::int32_t LastAtOrBefore(std::uint16_t addr, std::uint16_t floor) const {
-    int w = addr >> 6;
-    std::uint64_t bits = words_[w] & (~std::uint64_t(0) >> (63 - (addr & 63)));
-    while (!bits && w > floor >> 6) bits = words_[--w];
-    return bits ? w * 64 + 63 - __builtin_clzll(bits) : -1;
-  }
-  std::int32_t First() const {
-    for (std::size_t w = 0; w < kWords; ++w)
-      if (words_[w]) return static_cast<std::int32_t>(w * 64 + __builtin_ctzll(words_[w]));
-    return -1;
-  }
-
- private:
-  static constexpr std::size_t kWords = kAddressSpace / 64;
-  std::uint64_t words_[kWords] = {};
-};
 
 // Where the lines of the listing are, by address, for links and anchors.
 struct Anchors {
