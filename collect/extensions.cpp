@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "base/hexnumber.h"
 #include "collect/collect_internal.h"
 #include "collect/lexer.h"
 #include "refs/refs.h"
@@ -77,14 +78,9 @@ bool ReadBody(std::vector<std::string>& lines) {
 }  // namespace
 
 bool ParseAddress(std::string_view item, std::uint16_t& addr) {
-  if (item.size() < 2 || item.size() > 5 || item[0] != '$') return false;
-  unsigned value = 0;
-  for (std::size_t i = 1; i < item.size(); ++i) {
-    const int d = HexDigitValue(item[i]);
-    if (d < 0) return false;
-    value = value << 4 | static_cast<unsigned>(d);
-  }
-  addr = static_cast<std::uint16_t>(value);
+  const std::optional<std::uint64_t> value = ParseHex(item, kHexDollar, 4);
+  if (!value) return false;
+  addr = static_cast<std::uint16_t>(*value);
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/base.h"
+#include "base/hexnumber.h"
 #include "collect/collect_internal.h"
 
 const char separators[kSeparatorCount + 1] = " &\"';,.({})+-*/%^=~|:<>!#";
@@ -107,13 +108,11 @@ struct SeparatorTable {
   std::int8_t index[256];
   bool endsWord[256];
   char nameChar[256];      // what a name takes for the character, or 0
-  std::int8_t hexValue[256];  // the value of a hex digit, or -1
   SeparatorTable() {
     for (int c = 0; c < 256; ++c) {
       index[c] = -1;
       endsWord[c] = IsControl(c);
       nameChar[c] = IsLetter(c) || IsDigit(c) ? static_cast<char>(ToUpper(c)) : c == '_' ? '_' : '\0';
-      hexValue[c] = static_cast<std::int8_t>(HexDigitValue(c));
     }
     for (int i = 0; i < kSeparatorCount; ++i) {
       const unsigned char c = static_cast<unsigned char>(separators[i]);
@@ -181,14 +180,9 @@ void ReadOtherWord(int& len) {
 }
 
 std::int32_t HexValue(const char* digits, int size) {
-  if (size > kMaxHexDigits) return -1;
-  std::uint32_t value = 0;
-  for (int i = 0; i < size; ++i) {
-    const int d = kSeparatorIndex.hexValue[static_cast<unsigned char>(digits[i])];
-    if (d < 0) return -1;
-    value = value << 4 | static_cast<std::uint32_t>(d);
-  }
-  return static_cast<std::int32_t>(value);
+  const std::optional<std::uint64_t> value =
+      ParseHex(std::string_view(digits, static_cast<std::size_t>(size)), kHexBare, kMaxHexDigits);
+  return value ? static_cast<std::int32_t>(static_cast<std::uint32_t>(*value)) : -1;
 }
 
 std::int32_t BinValue(const char* digits, int size) {

@@ -12,10 +12,10 @@
 #include <ctime>
 
 #include "base/base.h"
+#include "base/hexnumber.h"
 
 namespace {
 
-constexpr std::uint64_t kTooLarge = 0x100000000ULL;
 constexpr int kEsc = 27;
 constexpr int kCtrlD = 4;
 // The bytes of one escape sequence arrive together; an ESC that nothing
@@ -397,23 +397,7 @@ std::optional<std::uint64_t> HexNumber(std::string_view text) {
   std::size_t last = text.size();
   while (first < last && IsSpace(static_cast<unsigned char>(text[first]))) ++first;
   while (last > first && IsSpace(static_cast<unsigned char>(text[last - 1]))) --last;
-  std::string_view digits = text.substr(first, last - first);
-  if (!digits.empty() && digits.front() == '$') {
-    digits.remove_prefix(1);
-  } else if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
-    digits.remove_prefix(2);
-  } else if (!digits.empty() && (digits.back() == 'h' || digits.back() == 'H')) {
-    digits.remove_suffix(1);
-  }
-  if (digits.empty()) return std::nullopt;
-  std::uint64_t value = 0;
-  for (char c : digits) {
-    const int d = HexDigitValue(static_cast<unsigned char>(c));
-    if (d < 0) return std::nullopt;
-    value = value * 16 + static_cast<std::uint64_t>(d);
-    if (value >= kTooLarge) value = kTooLarge;
-  }
-  return value;
+  return ParseHex(text.substr(first, last - first), kHexBare | kHexDollar | kHexZeroX | kHexSuffix);
 }
 
 // The whole rest of the line is the reply; it ends where SkipRestOfLine

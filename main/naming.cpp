@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "areas/areas.h"
+#include "base/hexnumber.h"
 #include "codeimage/codeimage.h"
 #include "console/console.h"
 #include "console/pager.h"
@@ -86,27 +87,17 @@ std::string Upper(std::string word) {
 // nullopt when the text is no number; values above FFFFh come back as they
 // are, so that the caller can say so.
 std::optional<std::uint32_t> SymbolValue(const std::string& text) {
-  std::string digits = text;
-  int base = 10;
-  if (digits.size() > 1 && digits[0] == '$') {
-    digits = digits.substr(1);
-    base = 16;
-  } else if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
-    digits = digits.substr(2);
-    base = 16;
-  } else if (digits.size() > 1 && (digits.back() == 'h' || digits.back() == 'H') &&
-             std::isdigit(static_cast<unsigned char>(digits[0]))) {
-    digits.pop_back();
-    base = 16;
-  }
-  if (digits.empty()) return std::nullopt;
+  constexpr std::uint32_t kAbove = 0x10000;  // above every address
+  if (const auto hex = ParseHex(text, kHexDollar | kHexZeroX | kHexSuffixAfterDigit))
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(*hex, kAbove));
+  // Otherwise decimal; a text spelled as hexadecimal has a character that
+  // is no decimal digit.
+  if (text.empty()) return std::nullopt;
   std::uint32_t value = 0;
-  for (char c : digits) {
-    const int d = base == 16 ? HexDigitValue(static_cast<unsigned char>(c))
-                             : (std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : -1);
-    if (d < 0) return std::nullopt;
-    value = value * static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(d);
-    if (value > 0x10000) value = 0x10000;  // above every address, and no overflow
+  for (char c : text) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
+    value = value * 10 + static_cast<std::uint32_t>(c - '0');
+    if (value > kAbove) value = kAbove;  // and no overflow
   }
   return value;
 }

@@ -9,19 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "base/hexnumber.h"
 #include "vq/vq.h"
 
 namespace {
 
 bool IsHex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
 
+// Four upper-case hex digits, as out.asm writes an address.
+bool IsAddress(const std::string& s) { return s.size() == 4 && ParseHex(s, kHexBare | kHexUpperOnly, 4); }
+
 // "L_" and four upper-case hex digits.
-bool IsLabelName(const std::string& s) {
-  if (s.size() != 6 || s.compare(0, 2, "L_") != 0) return false;
-  for (std::size_t i = 2; i < 6; ++i)
-    if (!IsHex(s[i])) return false;
-  return true;
-}
+bool IsLabelName(const std::string& s) { return s.size() == 6 && s.compare(0, 2, "L_") == 0 && IsAddress(s.substr(2)); }
 
 // An assembler identifier: a letter or "_", then letters, digits and "_".
 bool IsIdentifier(const std::string& s) {
@@ -223,10 +222,8 @@ class Translator {
     const std::size_t eq = line.find(" = $");
     const std::string name = line.substr(5, eq == std::string::npos ? 0 : eq - 5);
     const std::string value = eq == std::string::npos ? "" : line.substr(eq + 4);
-    bool digits = value.size() == 4;
-    for (char c : value) digits = digits && IsHex(c);
     std::string hex;
-    if (!IsIdentifier(name) || !digits || (AddressOf(name, hex) && value != hex))
+    if (!IsIdentifier(name) || !IsAddress(value) || (AddressOf(name, hex) && value != hex))
       return (void)Fail("bad DEFC: " + line);
     Equate(name, value);
   }
