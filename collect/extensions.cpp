@@ -10,12 +10,14 @@
 #include "collect/collect_internal.h"
 #include "collect/lexer.h"
 #include "refs/refs.h"
+#include "runs/runs.h"
 
 const CollectSection kCollectSections[] = {
     {"Single Data References", "Reading single data references...\n", WriteSingleDataRefs,
      ReadSingleDataRefs},
     {"Names", "Reading names...\n", WriteNames, ReadNames},
     {"Comments", "Reading comments...\n", WriteComments, ReadComments},
+    {"Runs Followed", "Reading runs followed...\n", WriteRuns, ReadRuns, true},
 };
 
 namespace {
@@ -96,6 +98,7 @@ void WriteExtensionSections() {
   for (const CollectSection& section : kCollectSections) {
     std::string body;
     section.write(body);
+    if (section.onlyWhenHeld && body.empty()) continue;
     std::fprintf(collect, kSectionHead, section.name);
     std::fwrite(body.data(), 1, body.size(), collect);
     std::fputs(kSectionEnd, collect);
@@ -189,5 +192,49 @@ bool ReadSingleDataRefs(const std::vector<std::string>& lines) {
       std::fputs(kNoRoom, stdout);
     }
   }
+  return true;
+}
+
+namespace {
+
+constexpr int kRunsPerLine = 4;
+
+}  // namespace
+
+void WriteRuns(std::string& body) {
+  if (!RunsShapeListing()) return;
+  char item[16];
+  int count = 0;
+  for (const auto& [start, end] : gRuns) {
+    std::snprintf(item, sizeof item, "$%04X-$%04X", static_cast<unsigned>(start), static_cast<unsigned>(end));
+    if (count % kRunsPerLine != 0) body += ", ";
+    body += item;
+    if (++count % kRunsPerLine == 0) body += "\r\n";
+  }
+  if (count % kRunsPerLine != 0) body += "\r\n";
+}
+
+bool ReadRuns(const std::vector<std::string>& lines) {
+  std::vector<std::pair<std::uint16_t, std::uint16_t>> runs;
+  for (const std::string& line : lines) {
+    std::string_view rest = line;
+    for (;;) {
+      const std::size_t comma = rest.find(',');
+      const std::string_view item = Trim(rest.substr(0, comma));
+      const bool last = comma == std::string_view::npos;
+      if (!(last && item.empty() && line.size() > 1)) {
+        const std::size_t dash = item.find('-');
+        std::uint16_t start = 0;
+        std::uint16_t end = 0;
+        if (dash == std::string_view::npos || !ParseAddress(Trim(item.substr(0, dash)), start) ||
+            !ParseAddress(Trim(item.substr(dash + 1)), end) || end < start)
+          return false;
+        runs.emplace_back(start, end);
+      }
+      if (last) break;
+      rest.remove_prefix(comma + 1);
+    }
+  }
+  for (const auto& [start, end] : runs) gRuns[start] = end;
   return true;
 }

@@ -42,6 +42,9 @@ struct CollectSection {
   // blanks around them trimmed and empty lines left out. False, with
   // nothing changed, when the body cannot be used.
   bool (*read)(const std::vector<std::string>& lines);
+  // Written only when its body is not empty: a section that files written
+  // before it existed do without wherever it holds nothing.
+  bool onlyWhenHeld = false;
 };
 
 // The extension sections, in file order.
@@ -81,5 +84,12 @@ void WriteNames(std::string& body);
 bool ReadNames(const std::vector<std::string>& lines);
 void WriteComments(std::string& body);
 bool ReadComments(const std::vector<std::string>& lines);
+
+// The runs that P followed (runs/runs.h), "$start-$end" each, four a line:
+// kept only when they decide the listing (RunsShapeListing), so that the
+// file of an analysis whose listing they do not change is as it was before
+// they were kept.
+void WriteRuns(std::string& body);
+bool ReadRuns(const std::vector<std::string>& lines);
 
 #endif

@@ -64,6 +64,11 @@ constexpr char kCommentLine[] = "; %s\r\n";
 // An instruction line is this indent, the instruction text and kLineEnd.
 constexpr char kInstructionIndent[] = "\t\t\t\t";
 constexpr char kAreaEnd[] = "\r\n";
+// The comments of the DEFB rows of an instruction that the start of a run
+// cuts: its first bytes, when it has no text ("FD prefix of the instruction
+// at 4000h" after the bytes), and its last bytes, which the run hides.
+constexpr char kCutPrefixComment[] = " prefix of the instruction at %04Xh";
+constexpr char kHiddenComment[] = "rest of the instruction at %04Xh";
 
 // --- Byte rows (void areas, and bytes that cannot stand as instructions) -----
 constexpr char kVoidHeading[] = "; %04Xh\r\n";

@@ -10,11 +10,13 @@
 #include "avltree/avltree.h"
 #include "base/safefile.h"
 #include "base/workfiles.h"
+#include "base/textformat.h"
 #include "codeimage/codeimage.h"
 #include "genasm/asmtext.h"
 #include "genasm/genasm_internal.h"
 #include "names/names.h"
 #include "refs/refs.h"
+#include "runs/runs.h"
 #include "vq/vq.h"
 
 using namespace genasm;
@@ -109,14 +111,27 @@ void DeclExtData() { DeclExtBlock(kDataRefsHeading, gDataRef, gDataItems, XrefDa
 
 namespace {
 
-// The lines of one instruction as they come when a label line or a comment
-// may stand before it, when the area's end cuts it, or when it is written
-// as bytes: text is its rendered text, held aside from the output buffer,
-// which the lines before it may flush.
-void InstructionLines(std::int32_t pc, std::uint16_t endarea, const char* text,
-                      const InstructionText& rendered, std::int32_t last) {
-  const std::uint16_t addr = static_cast<std::uint16_t>(pc);
-  CommentsUpTo(last < endarea ? last : endarea);
+// The comment of the first bytes of an instruction, first..last, that the
+// start of a run cuts: the instruction's text, or where it has none (an
+// unknown opcode or system call) the bytes as the prefix they are.
+void CutComment(char* comment, std::int32_t first, std::int32_t last, const char* text,
+                const InstructionText& rendered) {
+  if (!rendered.row->unknown) {
+    std::memcpy(comment, text, static_cast<std::size_t>(rendered.length) + 1);
+    return;
+  }
+  char* out = comment;
+  for (std::int32_t pc = first; pc <= last; ++pc) {
+    if (pc != first) *out++ = ' ';
+    out = PutHex2(out, getbyte(static_cast<std::uint16_t>(pc)));
+  }
+  *out = '\0';
+  FormatText(out, kInstructionTextSize - static_cast<std::size_t>(out - comment), kCutPrefixComment,
+             static_cast<unsigned>(first & 0xFFFF));
+}
+
+// The label line that may stand before a piece of a program area at addr.
+void PieceLabel(std::uint16_t addr) {
   MarkLine(addr, LineKind::label);
   if (FindLabel(addr))
     LabelLine(LabelStyle::plain, addr);
@@ -124,6 +139,28 @@ void InstructionLines(std::int32_t pc, std::uint16_t endarea, const char* text,
     LabelLine(LabelStyle::data, addr);
   else if (HasName(addr))
     LabelLine(LabelStyle::plain, addr);
+}
+
+// The lines of one instruction as they come when a label line or a comment
+// may stand before it, when the area's end or the start of a run cuts it,
+// or when it is written as bytes: text is its rendered text, held aside
+// from the output buffer, which the lines before it may flush.
+void InstructionLines(std::int32_t pc, std::uint16_t endarea, const char* text,
+                      const InstructionText& rendered, std::int32_t last, const Piece& piece) {
+  const std::uint16_t addr = static_cast<std::uint16_t>(pc);
+  if (piece.kind == PieceKind::cut) {
+    // A run starts inside it: its first bytes stand alone, and the run's
+    // own instructions follow.
+    CommentsUpTo(piece.last);
+    PieceLabel(addr);
+    char comment[kInstructionTextSize];
+    CutComment(comment, pc, piece.last, text, rendered);
+    MarkLine(addr, LineKind::bytes);
+    DefbLine(pc, piece.last, comment);
+    return;
+  }
+  CommentsUpTo(last < endarea ? last : endarea);
+  PieceLabel(addr);
 
   if (last > endarea) {
     // Cut by the end of the area: its bytes after this point belong to
@@ -144,6 +181,16 @@ void InstructionLines(std::int32_t pc, std::uint16_t endarea, const char* text,
   }
 }
 
+// The last bytes of an instruction that a run starting inside it hides.
+void HiddenLines(std::int32_t pc, const Piece& piece) {
+  CommentsUpTo(piece.last);
+  PieceLabel(static_cast<std::uint16_t>(pc));
+  char comment[kInstructionTextSize];
+  FormatText(comment, sizeof comment, kHiddenComment, static_cast<unsigned>(piece.of));
+  MarkLine(static_cast<std::uint16_t>(pc), LineKind::bytes);
+  DefbLine(pc, piece.last, comment);
+}
+
 }  // namespace
 
 // Flattened: this loop is most of a listing, and every call it makes (the
@@ -157,6 +204,7 @@ __attribute__((flatten)) void Z80Asm(std::uint16_t start, std::uint16_t endarea)
   // Room: a buffer that grows moves.
   char* base = gOut;
   char* full = gOut + gOutSize - kMaxPiece;
+  ProgramWalk walk(start, endarea);
   // 32 bits, so that an area ending at FFFFh ends the listing there.
   std::int32_t pc = start;
   while (pc <= endarea) {
@@ -166,21 +214,33 @@ __attribute__((flatten)) void Z80Asm(std::uint16_t start, std::uint16_t endarea)
       base = gOut;
       full = gOut + gOutSize - kMaxPiece;
     }
+    Piece hidden;
+    if (!walk.Begins(pc, hidden)) {
+      Commit(out);
+      HiddenLines(pc, hidden);
+      out = Room(kMaxPiece);
+      base = gOut;
+      full = gOut + gOutSize - kMaxPiece;
+      pc = hidden.last + 1;
+      continue;
+    }
     const std::uint16_t addr = static_cast<std::uint16_t>(pc);
     // Most instructions are one line with nothing before it: rendered in
     // place behind the indent, then ended.
     char* const text = Put(out, kInstructionIndent);
     const InstructionText rendered = RenderInstruction(text, addr, OperandIsName);
     const std::int32_t last = pc + static_cast<std::uint16_t>(rendered.next - addr) - 1;
-    if (last > endarea || gNextCommentAt <= last || gLabelAt.test(addr) || WrittenAsBytes(*rendered.row, addr)) {
+    const Piece piece = walk.Instruction(pc, last);
+    if (piece.kind != PieceKind::instruction || last > endarea || gNextCommentAt <= last || gLabelAt.test(addr) ||
+        WrittenAsBytes(*rendered.row, addr)) {
       char aside[kInstructionTextSize];
       std::memcpy(aside, text, static_cast<std::size_t>(rendered.length) + 1);
       Commit(out);
-      InstructionLines(pc, endarea, aside, rendered, last);
+      InstructionLines(pc, endarea, aside, rendered, last, piece);
       out = Room(kMaxPiece);
       base = gOut;
       full = gOut + gOutSize - kMaxPiece;
-      if (last > endarea) break;
+      if (piece.kind == PieceKind::instruction && last > endarea) break;
     } else {
       if (capture) {
         const std::uint32_t offset = static_cast<std::uint32_t>(out - base);
@@ -189,7 +249,7 @@ __attribute__((flatten)) void Z80Asm(std::uint16_t start, std::uint16_t endarea)
       out = Put(text + rendered.length, kLineEnd);
       if (rendered.label >= 0) NoteUsed(static_cast<std::uint16_t>(rendered.label));
     }
-    pc = last + 1;
+    pc = piece.last + 1;
   }
   Commit(out);
   EmitText(kAreaEnd);

@@ -11,6 +11,7 @@
 #include "names/names.h"
 #include "refs/refs.h"
 #include "rules/rules.h"
+#include "runs/runs.h"
 #include "vq/vq.h"
 
 std::optional<std::int32_t> OriginOf(std::optional<std::uint64_t> number, std::FILE* out) {
@@ -74,5 +75,6 @@ void ReleaseAnalysis() {
   deleteall(&gDataRef, DelAddr);
   ClearNames();
   ClearInlineRules();
+  ClearRuns();
   for (truefalse& flag : gIncludeList) flag = false_;
 }

@@ -11,6 +11,7 @@
 #include "main/session.h"
 #include "parse/parse.h"
 #include "refs/refs.h"
+#include "runs/runs.h"
 
 namespace {
 
@@ -206,6 +207,7 @@ void VQpass1() {
       Say(kNoRoom);
       return;
     }
+    NoteRun(pc, endarea);
   }
   JoinAreas(gAreas);
 }

@@ -17,6 +17,7 @@
 #include "names/names.h"
 #include "refs/refs.h"
 #include "rules/rules.h"
+#include "runs/runs.h"
 
 namespace {
 
@@ -50,6 +51,7 @@ struct Analysis {
   std::int32_t org = 0, size = 0, end = 0;
   std::map<std::uint16_t, std::string> names, comments;
   std::vector<InlineRule> rules;
+  std::map<std::uint16_t, std::uint16_t> runs;
 
   Analysis() = default;
   Analysis(const Analysis&) = delete;
@@ -63,6 +65,7 @@ struct Analysis {
     deleteall(&labels, DelLabel);
     deleteall(&data, DelAddr);
     ReleaseStack(stack);
+    runs.clear();
   }
 
   // Takes over the names and comments, leaving the global ones as they are.
@@ -88,6 +91,7 @@ struct Analysis {
     std::swap(labels, gLabelRef);
     std::swap(data, gDataRef);
     std::swap(stack, gParseAddress);
+    std::swap(runs, gRuns);
     std::array<truefalse, kIncludeGroups> current = IncludeFlags();
     SetIncludeFlags(flags);
     flags = current;
@@ -143,7 +147,7 @@ void KeepAnalysisForUndo() {
   kept->Swap();  // the global analysis is now the empty one
   const std::size_t weight = 1 + CountAreas(kept->areas) + CountAreas(kept->externs) +
                              CountRecords(kept->labels) + CountRecords(kept->data) +
-                             kept->names.size() + kept->comments.size();
+                             kept->names.size() + kept->comments.size() + kept->runs.size();
   RecordWholeUndo(
       [kept] {
         // The kept analysis comes back; what replaced it goes.

@@ -8,6 +8,7 @@
 
 #include "areas/areas.h"
 #include "codeimage/codeimage.h"
+#include "runs/runs.h"
 
 namespace {
 
@@ -29,18 +30,28 @@ std::vector<std::uint32_t> gBucket;
 std::int32_t gLastAddr = -1;
 std::uint32_t gLastBounds[4];  // of gLastAddr: use u from [u - 1] to [u]
 
-// The walk of the source writer: instructions from the area's first byte;
-// an instruction cut by the end of its area is no instruction there. Each
-// reference goes to the list of its use, in ascending order of address.
+// The walk of the source writer: the pieces of ProgramWalk; an instruction
+// cut by the start of a run or by the end of its area, and the bytes a run
+// hides, are no instruction there. Each reference goes to the list of its
+// use, in ascending order of address.
 void ProgramReferences(const area* a, std::vector<Reference> (&byUse)[3]) {
+  ProgramWalk walk(a->start, a->end);
   std::int32_t pc = a->start;
   while (pc <= a->end) {
+    Piece piece;
+    if (!walk.Begins(pc, piece)) {
+      pc = piece.last + 1;
+      continue;
+    }
     const std::uint16_t addr = static_cast<std::uint16_t>(pc);
     const InstructionRef ref = ReferenceOf(addr);
     const std::int32_t last = pc + static_cast<std::uint16_t>(ref.next - addr) - 1;
-    if (last > a->end) break;
-    if (ref.use != RefUse::none) byUse[static_cast<int>(ref.use) - 1].push_back({ref.target, addr});
-    pc = last + 1;
+    piece = walk.Instruction(pc, last);
+    if (piece.kind == PieceKind::instruction) {
+      if (last > a->end) break;
+      if (ref.use != RefUse::none) byUse[static_cast<int>(ref.use) - 1].push_back({ref.target, addr});
+    }
+    pc = piece.last + 1;
   }
 }
 

@@ -13,7 +13,7 @@
 
 // Computes the cross-references of the analysis as it stands: every
 // instruction of a program area that holds an address (as the source writer
-// lists them, from the area's first byte), and every word of an address
+// lists them, piece by piece of runs/runs.h's walk), and every word of an address
 // table. Replaces what an earlier call computed.
 void BuildCrossRefs();
 
