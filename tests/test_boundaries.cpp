@@ -62,16 +62,6 @@ std::int32_t BranchTarget(const std::string& line) {
   return -2;
 }
 
-// ED 63h and ED 6Bh are four bytes to the flow parser (LD (nn),HL and back)
-// and an unknown two-byte opcode to the formatter, so that P and the
-// listing split those bytes differently whatever the listing does. Until
-// the two agree, the images leave the pair out: a byte after EDh that would
-// make one is drawn again.
-void LeaveOutUnsharedBoundaries(std::vector<std::uint8_t>& code, std::mt19937& rng) {
-  for (std::size_t i = 1; i < code.size(); ++i)
-    while (code[i - 1] == 0xED && (code[i] == 0x63 || code[i] == 0x6B)) code[i] = static_cast<std::uint8_t>(rng());
-}
-
 struct Block {
   std::uint32_t firstSeed;
   int images;
@@ -90,13 +80,13 @@ TEST_P(BoundaryProperty, ListingShowsEveryRunFollowed) {
     const std::uint16_t org = static_cast<std::uint16_t>(rng() % 0xF000);
     std::vector<std::uint8_t> code(32 + rng() % 224);
     // Mostly the bytes of real code: many short instructions, branches and
-    // prefixes, so that runs meet and overlap.
+    // prefixes (the four-byte loads ED 63h and ED 6Bh among them), so that
+    // runs meet and overlap.
     for (auto& byte : code) {
       static const std::uint8_t kCommon[] = {0x00, 0x3E, 0x21, 0xC3, 0x18, 0x20, 0xCD, 0xC9, 0xDD,
-                                             0xFD, 0xED, 0xCB, 0x10, 0x01, 0x28, 0xE7};
+                                             0xFD, 0xED, 0xCB, 0x10, 0x01, 0x28, 0xE7, 0x63, 0x6B};
       byte = rng() % 3 ? static_cast<std::uint8_t>(rng()) : kCommon[rng() % std::size(kCommon)];
     }
-    LeaveOutUnsharedBoundaries(code, rng);
     Analysis a(org, code);
     std::vector<std::uint16_t> entries(1 + rng() % 12);
     for (auto& entry : entries) entry = static_cast<std::uint16_t>(org + rng() % code.size());
