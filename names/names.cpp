@@ -8,6 +8,7 @@
 
 #include "base/addressbits.h"
 #include "base/base.h"
+#include "base/hexnumber.h"
 #include "history/history.h"
 
 std::map<std::uint16_t, std::string> gNames;
@@ -52,10 +53,8 @@ bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 // "L_" and four hex digits, in either case: the spelling of a name the
 // program makes up itself.
 bool LooksGenerated(const std::string& name) {
-  if (name.size() != 6 || (name[0] != 'L' && name[0] != 'l') || name[1] != '_') return false;
-  for (std::size_t i = 2; i < 6; ++i)
-    if (HexDigitValue(static_cast<unsigned char>(name[i])) < 0) return false;
-  return true;
+  return name.size() == 6 && (name[0] == 'L' || name[0] == 'l') && name[1] == '_' &&
+         ParseHex(std::string_view(name).substr(2), kHexBare, 4);
 }
 
 

@@ -15,6 +15,7 @@
 #include "areas/areas.h"
 #include "base/addressbits.h"
 #include "base/base.h"
+#include "base/hexnumber.h"
 #include "base/safefile.h"
 #include "base/workfiles.h"
 #include "codeimage/codeimage.h"
@@ -78,25 +79,11 @@ constexpr NameChars kNameChars;
 
 bool IsNameChar(char c) { return kNameChars.is[static_cast<unsigned char>(c)]; }
 
-constexpr bool IsUpperHex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
-
-// The value of each upper-case hex digit; -1 for every other character.
-struct UpperHexValues {
-  signed char value[256] = {};
-  constexpr UpperHexValues() {
-    for (int c = 0; c < 256; ++c) value[c] = IsUpperHex(static_cast<char>(c)) ? static_cast<signed char>(HexDigitValue(c)) : -1;
-  }
-};
-constexpr UpperHexValues kUpperHex;
-
-// Four upper-case hex digits at p; their value, or -1.
+// Four upper-case hex digits at p, as the source writes an address; their
+// value, or -1.
 int Hex4(const char* p) {
-  const int d0 = kUpperHex.value[static_cast<unsigned char>(p[0])];
-  const int d1 = kUpperHex.value[static_cast<unsigned char>(p[1])];
-  const int d2 = kUpperHex.value[static_cast<unsigned char>(p[2])];
-  const int d3 = kUpperHex.value[static_cast<unsigned char>(p[3])];
-  if ((d0 | d1 | d2 | d3) < 0) return -1;
-  return d0 << 12 | d1 << 8 | d2 << 4 | d3;
+  const std::optional<std::uint64_t> value = ParseHex(std::string_view(p, 4), kHexBare | kHexUpperOnly, 4);
+  return value ? static_cast<int>(*value) : -1;
 }
 
 // The names the user gave, by their text, while a page is built; empty
