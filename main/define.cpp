@@ -5,6 +5,7 @@
 // none for void, which leaves the references as they are).
 #include <cctype>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "codeimage/codeimage.h"
@@ -13,6 +14,7 @@
 #include "main/commands.h"
 #include "main/session.h"
 #include "refs/refs.h"
+#include "vq/vq.h"
 
 namespace {
 
@@ -22,6 +24,8 @@ const char kAreaOutOfRange[] = "Area out of code range.\n";
 const char kStringOutOfRange[] = "String out of code range.\n";
 const char kIllegalRange[] = "Illegal range.\n";
 const char kOddTable[] = "Address table cannot fit last pointer.\n";
+const char kCutsOne[] = "The range cuts an instruction of a program area: %04Xh-%04Xh.\n";
+const char kCutsTwo[] = "The range cuts instructions of a program area: %04Xh-%04Xh and %04Xh-%04Xh.\n";
 
 // The dialogue of one kind of area.
 struct DefineKind {
@@ -86,6 +90,49 @@ bool RecordReferences(atype kind, std::int64_t start, std::int64_t end) {
   }
 }
 
+// An instruction of a program area that a range boundary falls inside.
+struct CutInstruction {
+  std::int32_t start;
+  std::int32_t end;
+};
+
+bool InProgram(std::int32_t addr) {
+  return InsideCode(addr) && SearchArea(gAreas, static_cast<std::uint16_t>(addr)) == program;
+}
+
+// The instruction that boundary (the first address of a range, or the one
+// after its last) cuts: one of the program area that holds both boundary
+// and the address before it, read from that area's start as out.asm reads
+// it, that begins before boundary and ends at or after it.
+std::optional<CutInstruction> CutAt(std::int32_t boundary) {
+  if (!InProgram(boundary) || !InProgram(boundary - 1)) return std::nullopt;
+  std::int32_t first = boundary - 1;
+  while (InProgram(first - 1)) --first;
+  std::int32_t pc = first;
+  while (pc < boundary) {
+    const std::uint16_t next = ReferenceOf(static_cast<std::uint16_t>(pc)).next;
+    // The length of an instruction, whatever its bytes: 1 to 4.
+    const std::int32_t after = pc + static_cast<std::uint16_t>(next - static_cast<std::uint16_t>(pc));
+    if (after > boundary) return CutInstruction{pc, after - 1};
+    pc = after;
+  }
+  return std::nullopt;
+}
+
+// One line when the range cuts an instruction of a program area at either
+// end; the range is defined all the same.
+void SayCuts(std::int64_t start, std::int64_t end) {
+  const std::optional<CutInstruction> low = CutAt(static_cast<std::int32_t>(start));
+  const std::optional<CutInstruction> high = CutAt(static_cast<std::int32_t>(end + 1));
+  if (low && high && low->start != high->start) {
+    std::printf(kCutsTwo, static_cast<unsigned>(low->start), static_cast<unsigned>(low->end),
+                static_cast<unsigned>(high->start), static_cast<unsigned>(high->end));
+  } else if (low || high) {
+    const CutInstruction& cut = low ? *low : *high;
+    std::printf(kCutsOne, static_cast<unsigned>(cut.start), static_cast<unsigned>(cut.end));
+  }
+}
+
 }  // namespace
 
 void DefineMemory() {
@@ -111,6 +158,7 @@ void DefineMemory() {
   DescribeStep(ShortText(kDescribe, static_cast<unsigned>(*start), static_cast<unsigned>(*end),
                          k->described));
   if (!RecordReferences(k->kind, *start, *end)) return;
+  SayCuts(*start, *end);
   MarkChanged();
   if (!InsertArea(&gAreas, static_cast<std::int32_t>(*start), static_cast<std::int32_t>(*end), k->kind)) {
     // The references recorded above stay.

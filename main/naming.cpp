@@ -41,6 +41,7 @@ const char kCommented[] = "Comment set at %04Xh.\n";
 const char kCommentRemoved[] = "Comment at %04Xh removed.\n";
 const char kNoComment[] = "%04Xh has no comment.\n";
 const char kCommentRefused[] = "Comment refused: %s\n";
+const char kOutsideCode[] = "%04Xh lies outside the code (%04Xh-%04Xh).";
 
 const char kAskXrefAddress[] = "\nEnter address for cross-references (hex): ";
 const char kNoReferrers[] = "Nothing refers to %04Xh.\n";
@@ -311,8 +312,14 @@ const NoteKind kNameNote = {kAskNameAddress, kAskName,    kDescribeName, kNamed,
 const NoteKind kCommentNote = {
     kAskCommentAddress, kAskComment, kDescribeComment, kCommented, kCommentRemoved, kNoComment,
     kCommentRefused, HasComment, RemoveComment,
-    [](const std::string& text, std::uint16_t) { return CommentRefusal(text); }, CommentOf,
-    SetComment};
+    [](const std::string& text, std::uint16_t addr) {
+      // A comment stands above a line of the code: outside it, it would
+      // appear nowhere.
+      if (!InsideCode(addr)) return ShortText(kOutsideCode, static_cast<unsigned>(addr),
+                                              static_cast<unsigned>(Org), static_cast<unsigned>(gEndOfCode));
+      return CommentRefusal(text);
+    },
+    CommentOf, SetComment};
 
 void EditNote(const NoteKind& kind) {
   std::optional<std::uint16_t> addr = AskAddress(kind.askAddress);

@@ -17,6 +17,9 @@ const char kAskSampleAddress[] = "\nEnter VQ address to evaluate (hex): ";
 const char kPressEscToStop[] = "Press <ESC> to stop\n";
 const char kSampleOutOfRange[] = "VQ address out of program range.\n";
 const char kCommentLine[] = "; %s\n";
+// Where a page passes the last byte of the code: what follows is FFh.
+const char kEndOfCode[] = "---- end of the code at %04Xh ----\n";
+constexpr int kEndOfCodeSize = sizeof "---- end of the code at FFFFh ----\n" - 1;
 
 constexpr int kEsc = 27;
 constexpr int kLinesPerPage = 16;
@@ -37,8 +40,13 @@ std::uint16_t SamplePage(std::uint16_t pc) {
     // The comments of the instruction's bytes stand above it, as in out.asm.
     for (std::uint16_t b = pc; b != next; b = static_cast<std::uint16_t>(b + 1))
       if (const std::string* comment = CommentOf(b)) std::printf(kCommentLine, TerminalText(*comment).c_str());
-    pc = next;
     std::printf("%s\n", mnemonic);
+    // The instruction that holds the last byte of the code.
+    const auto last = static_cast<std::uint16_t>(gEndOfCode);
+    if (static_cast<std::uint16_t>(last - pc) < static_cast<std::uint16_t>(next - pc)) {
+      std::printf(kEndOfCode, static_cast<unsigned>(last));
+    }
+    pc = next;
   }
   return pc;
 }
@@ -49,7 +57,7 @@ int DumpChar(std::uint8_t b) { return b >= 0x20 && b <= 0x7F ? b : '.'; }
 // A page is put together by hand and written at once: F shows one for
 // every match, and printf per byte was most of its cost.
 void DumpPage(std::uint16_t pc) {
-  char page[1 + kDumpRows * kDumpRowSize];
+  char page[1 + kDumpRows * kDumpRowSize + kEndOfCodeSize + 1];
   char* out = page;
   *out++ = '\n';
   for (int rows = 0; rows < kDumpRows; ++rows) {
@@ -64,6 +72,10 @@ void DumpPage(std::uint16_t pc) {
       *out++ = static_cast<char>(DumpChar(getbyte(static_cast<std::uint16_t>(b + columns))));
     }
     *out++ = '\n';
+    // The row that holds the last byte of the code.
+    if (static_cast<std::uint16_t>(static_cast<std::uint16_t>(gEndOfCode) - b) < kDumpColumns) {
+      out += std::snprintf(out, kEndOfCodeSize + 1, kEndOfCode, static_cast<unsigned>(gEndOfCode & 0xFFFF));
+    }
   }
   std::fwrite(page, 1, static_cast<std::size_t>(out - page), stdout);
 }

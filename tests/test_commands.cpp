@@ -485,7 +485,8 @@ TEST_F(CommandsTest, SamplerAddressTest) {
 }
 
 // Pages of sixteen one-byte instructions, each line headed by its address;
-// any key but ESC shows the next page, and the listing wraps at FFFFh.
+// any key but ESC shows the next page, and the listing wraps at FFFFh. One
+// line marks the end of the code after its last instruction.
 TEST_F(CommandsTest, SamplerPagesOnUntilEsc) {
   Load(0xFFF0, Bytes(16, 0x00));
   Session s = Drive("FFF8\nxX" + kEsc, SampleVQ);
@@ -494,10 +495,13 @@ TEST_F(CommandsTest, SamplerPagesOnUntilEsc) {
   std::vector<std::string> heads;
   std::size_t pos = expected.size();
   ASSERT_EQ(s.out.rfind(expected, 0), 0u);
+  const std::string endLine = "---- end of the code at FFFFh ----\n";
+  ASSERT_NE(s.out.find("FFFF\tNOP\n" + endLine + "0000\t"), std::string::npos) << s.out;
+  ASSERT_EQ(s.out.find(endLine), s.out.rfind(endLine));
   while (pos < s.out.size()) {
     std::size_t nl = s.out.find('\n', pos);
     ASSERT_NE(nl, std::string::npos);
-    heads.push_back(s.out.substr(pos, 5));
+    if (s.out.compare(pos, endLine.size(), endLine) != 0) heads.push_back(s.out.substr(pos, 5));
     pos = nl + 1;
   }
   ASSERT_EQ(heads.size(), 48u);
@@ -525,15 +529,16 @@ TEST_F(CommandsTest, MemoryViewLineLayout) {
     for (int k = 0; k < 16; ++k) expected += "00 ";
     expected += "................\n";
   }
-  EXPECT_EQ(s.out, expected + "\n");
+  EXPECT_EQ(s.out, expected + "---- end of the code at 107Fh ----\n\n");
 }
 
 TEST_F(CommandsTest, MemoryViewWrapsAtTheTopOfTheAddressSpace) {
   Load(0x0000, Bytes{'0', '1', '2', '3', '4', '5', '6', '7'});
   Session s = Drive(kEsc, [] { SampleMemory(0xFFF8); });
   EXPECT_READ_ALL(s);
-  EXPECT_EQ(s.out.substr(0, 72),
-            "\nFFF8 FF FF FF FF FF FF FF FF 30 31 32 33 34 35 36 37 ........01234567\n0");
+  EXPECT_EQ(s.out.substr(0, 107),
+            "\nFFF8 FF FF FF FF FF FF FF FF 30 31 32 33 34 35 36 37 ........01234567\n"
+            "---- end of the code at 0007h ----\n0");
   EXPECT_EQ(DumpRowHeads(s.out), (std::vector<std::string>{"FFF8", "0008", "0018", "0028", "0038", "0048",
                                                            "0058", "0068"}));
 }
@@ -560,8 +565,12 @@ TEST_F(CommandsTest, MemoryViewPaging) {
     std::vector<std::string> heads = DumpRowHeads(s.out);
     ASSERT_EQ(heads.size(), 8 * c.pages.size());
     for (std::size_t p = 0; p < c.pages.size(); ++p) EXPECT_EQ(heads[8 * p], c.pages[p]);
-    // Each page is a newline and eight rows of 69 characters; ESC adds a newline.
-    EXPECT_EQ(s.out.size(), c.pages.size() * (1 + 8 * 70) + 1);
+    // Each page is a newline and eight rows of 69 characters, and a page
+    // that holds the last byte of the code (000Fh) the line that marks it;
+    // ESC adds a newline.
+    std::size_t marked = 0;
+    for (const std::string& page : c.pages) marked += ((0x000F - std::stoul(page, nullptr, 16)) & 0xFFFF) < 0x80;
+    EXPECT_EQ(s.out.size(), c.pages.size() * (1 + 8 * 70) + marked * 35 + 1);
   }
 }
 

@@ -204,3 +204,67 @@ TEST(LongNames, AThreeHundredByteAbsolutePathIsKept) {
 }
 
 }  // namespace
+
+namespace {
+
+// The lines between the first "resolved." after the command's keys and
+// the menu: what one command said.
+std::string RunHello(const std::string& keys) {
+  TempDir dir;
+  WriteFile(dir.file("hello.bin"), HelloBytes());
+  return RunCorvaneWith(dir.path(), {"hello.bin", "C000"}, keys + "Q\n").out;
+}
+
+// D over a range that begins or ends inside an instruction of a program
+// area says so in one line, and defines the range all the same.
+TEST(Warnings, DefineThatCutsAnInstructionSaysSo) {
+  struct Case {
+    std::string define;
+    std::string line;  // empty: nothing is said
+  };
+  const std::vector<Case> cases = {
+      {"D\nC001\nC001\n", "The range cuts an instruction of a program area: C000h-C002h.\n"},
+      {"S\nC00B\nC011\n", "The range cuts instructions of a program area: C00Ah-C00Ch and C010h-C013h.\n"},
+      {"D\nC00A\nC011\n", "The range cuts an instruction of a program area: C010h-C013h.\n"},
+      {"D\nC00A\nC00C\n", ""},
+      {"D\nC009\nC009\n", ""},  // void, between two program areas
+      {"D\nC0C2\nC0C3\n", ""},  // inside a string
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.define);
+    const std::string out = RunHello(kParse + "D\n" + c.define + "A\n");
+    EXPECT_EQ(out.find("The range cuts"), c.line.empty() ? std::string::npos : out.find(c.line)) << out;
+    // Defined all the same.
+    const std::string start = c.define.substr(2, 4);
+    EXPECT_NE(out.find("\n" + start + "h-") == std::string::npos ? out.find("\t" + start + "h-")
+                                                                  : out.find("\n" + start + "h-"),
+              std::string::npos)
+        << out;
+  }
+}
+
+// A comment at an address outside the code is refused with one line; one
+// inside it is taken as before.
+TEST(Warnings, CommentOutsideTheCodeIsRefused) {
+  const std::string out = RunHello(";\nB000\nnowhere\n;\nC0DC\nnowhere\n;\nC0DB\nlast byte\nG\n");
+  EXPECT_NE(out.find("Comment refused: B000h lies outside the code (C000h-C0DBh).\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Comment refused: C0DCh lies outside the code (C000h-C0DBh).\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Comment set at C0DBh"), std::string::npos) << out;
+}
+
+// S and M mark the end of the code with one line where their page passes
+// it; a page that does not reach it has no such line.
+TEST(Warnings, SampleAndMemoryViewMarkTheEndOfTheCode) {
+  const std::string endLine = "---- end of the code at C0DBh ----\n";
+  std::string out = RunHello("S\nC0D0\n\x1b");
+  EXPECT_NE(out.find("C0DB\tNOP\n" + endLine + "C0DC\tRST    $38\n"), std::string::npos) << out;
+  out = RunHello("M\nC0C0\n\x1b");
+  EXPECT_NE(out.find("C0D0 38 38 21 0D 0A 00 48 65 6C 6C 6F 00 FF FF FF FF 88!...Hello.....\n" + endLine +
+                     "C0E0 FF"),
+            std::string::npos)
+      << out;
+  out = RunHello("S\nC000\n\x1bM\nC000\n\x1b");
+  EXPECT_EQ(out.find("end of the code"), std::string::npos) << out;
+}
+
+}  // namespace
