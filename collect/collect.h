@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 // The C command: writes "collect" in the current directory. The text goes
 // to a temporary file first, which replaces "collect" only when it was
@@ -48,5 +49,23 @@ struct CollectHead {
   std::optional<std::int32_t> origin;
 };
 CollectHead PeekCollectFile();
+
+// The sections of the collect file that this version does not know (a
+// misspelt heading, a section of a newer version), kept as they were read:
+// the heading line and the body lines, without their line ends. They belong
+// to the analysis: C writes them back after the known sections, byte for
+// byte, and they are released, replaced and undone with it.
+struct KeptSection {
+  std::string heading;             // the whole heading line, "; Name:"
+  std::vector<std::string> lines;  // the body between "{" and "}"
+  std::size_t size() const;        // the bytes it holds
+};
+extern std::vector<KeptSection> gKeptSections;
+
+// The largest extension section read, in bytes of its body: a larger one
+// is left out with one line, so that no file can make the program read
+// more into memory than this at once. Kept sections together hold at most
+// as much.
+constexpr std::size_t kMaxSectionBytes = std::size_t(16) << 20;
 
 #endif

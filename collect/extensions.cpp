@@ -7,6 +7,8 @@
 #include <cstdio>
 
 #include "base/hexnumber.h"
+#include "base/textescape.h"
+#include "collect/collect.h"
 #include "collect/collect_internal.h"
 #include "collect/lexer.h"
 #include "refs/refs.h"
@@ -35,15 +37,30 @@ std::string_view Trim(std::string_view s) {
   return s.substr(first, s.find_last_not_of(blanks) - first + 1);
 }
 
-// One raw line of the text without its line end; nullopt at the end.
-std::optional<std::string> ReadLine() {
+const char kMsgKept[] = "Section kept as read: %s.\n";
+const char kMsgTooLarge[] = "Section left out, larger than %zu MiB: %s.\n";
+
+// One raw line of the text without its line end (LF, or CR LF); nullopt at
+// the end. A line longer than the largest section is read to its end but
+// not kept: it comes back empty with tooLong set.
+std::optional<std::string> ReadLine(bool& tooLong) {
   std::string line;
+  tooLong = false;
   int c = ReadCollectChar();
   if (c == EOF) return std::nullopt;
   while (c != EOF && c != '\n') {
-    line += static_cast<char>(c);
+    if (line.size() < kMaxSectionBytes) {
+      line += static_cast<char>(c);
+    } else {
+      tooLong = true;
+    }
     c = ReadCollectChar();
   }
+  if (tooLong) {
+    line.clear();
+    line.shrink_to_fit();
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
   return line;
 }
 
@@ -67,14 +84,39 @@ std::string HeadingName(std::string_view comment) {
   return std::string(Trim(comment));
 }
 
-// Reads one body up to its "}" line. False when the text ends first.
-bool ReadBody(std::vector<std::string>& lines) {
-  while (std::optional<std::string> line = ReadLine()) {
+// One body up to its "}" line: the lines as they were read, and the same
+// without comments and blanks around them, empty ones left out.
+struct Body {
+  std::vector<std::string> raw;
+  std::vector<std::string> lines;
+  std::size_t bytes = 0;  // of the raw lines
+  bool closed = false;    // the "}" line came before the end of the text
+  bool tooLarge = false;  // more than kMaxSectionBytes: nothing of it is kept
+};
+
+Body ReadBody() {
+  Body body;
+  bool tooLong = false;
+  while (std::optional<std::string> line = ReadLine(tooLong)) {
     const SplitLine split = Split(*line);
-    if (split.text == "}") return true;
-    if (!split.text.empty()) lines.emplace_back(split.text);
+    if (split.text == "}") {
+      body.closed = true;
+      break;
+    }
+    body.bytes += line->size() + 2;
+    if (tooLong || body.bytes > kMaxSectionBytes) body.tooLarge = true;
+    if (body.tooLarge) continue;
+    if (!split.text.empty()) body.lines.emplace_back(split.text);
+    body.raw.push_back(std::move(*line));
   }
-  return false;
+  if (body.tooLarge) body = Body{{}, {}, body.bytes, body.closed, true};
+  return body;
+}
+
+std::size_t KeptBytes() {
+  std::size_t bytes = 0;
+  for (const KeptSection& kept : gKeptSections) bytes += kept.size();
+  return bytes;
 }
 
 }  // namespace
@@ -103,31 +145,68 @@ void WriteExtensionSections() {
     std::fwrite(body.data(), 1, body.size(), collect);
     std::fputs(kSectionEnd, collect);
   }
+  // The sections this version does not know, after the ones it does.
+  for (const KeptSection& kept : gKeptSections) {
+    std::fputs(kept.heading.c_str(), collect);
+    std::fputs("\r\n{\r\n", collect);
+    for (const std::string& line : kept.lines) {
+      std::fwrite(line.data(), 1, line.size(), collect);
+      std::fputs("\r\n", collect);
+    }
+    std::fputs(kSectionEnd, collect);
+  }
+}
+
+std::vector<KeptSection> gKeptSections;
+
+std::size_t KeptSection::size() const {
+  std::size_t bytes = heading.size();
+  for (const std::string& line : lines) bytes += line.size() + 2;
+  return bytes;
 }
 
 void ReadExtensionSections() {
   // The heading is the last comment line before a "{" line; any other line
   // between sections is not part of one and is passed over.
   std::string heading;
-  while (std::optional<std::string> line = ReadLine()) {
+  std::string headingLine;
+  bool tooLong = false;
+  while (std::optional<std::string> line = ReadLine(tooLong)) {
     const SplitLine split = Split(*line);
     if (split.text.empty()) {
-      if (split.hasComment) heading = HeadingName(split.comment);
+      if (split.hasComment) {
+        heading = HeadingName(split.comment);
+        headingLine = *line;
+      }
       continue;
     }
     if (split.text != "{") {
       heading.clear();
       continue;
     }
-    std::vector<std::string> body;
-    const bool closed = ReadBody(body);
+    Body body = ReadBody();
     const CollectSection* section = FindCollectSection(heading);
     if (section) {
       std::fputs(section->progress, stdout);
-      if (!closed || !section->read(body)) std::printf(kMsgDamaged, section->name);
+      if (body.tooLarge) {
+        std::printf(kMsgTooLarge, kMaxSectionBytes >> 20, section->name);
+      } else if (!body.closed || !section->read(body.lines)) {
+        std::printf(kMsgDamaged, section->name);
+      }
+    } else if (!heading.empty()) {
+      // Unknown here: kept as it is, to be written back. A section cut by
+      // the end of the text is damaged, and one too large is not kept.
+      if (body.tooLarge || KeptBytes() + body.bytes + headingLine.size() > kMaxSectionBytes) {
+        std::printf(kMsgTooLarge, kMaxSectionBytes >> 20, TerminalText(heading).c_str());
+      } else if (!body.closed) {
+        std::printf(kMsgDamaged, TerminalText(heading).c_str());
+      } else {
+        std::printf(kMsgKept, TerminalText(heading).c_str());
+        gKeptSections.push_back(KeptSection{headingLine, std::move(body.raw)});
+      }
     }
     heading.clear();
-    if (!closed) return;
+    if (!body.closed) return;
   }
 }
 

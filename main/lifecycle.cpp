@@ -6,6 +6,7 @@
 
 #include "avltree/avltree.h"
 #include "codeimage/codeimage.h"
+#include "collect/collect.h"
 #include "console/console.h"
 #include "main/commands.h"
 #include "names/names.h"
@@ -76,5 +77,6 @@ void ReleaseAnalysis() {
   ClearNames();
   ClearInlineRules();
   ClearRuns();
+  gKeptSections.clear();
   for (truefalse& flag : gIncludeList) flag = false_;
 }

@@ -12,6 +12,7 @@
 
 #include "avltree/avltree.h"
 #include "codeimage/codeimage.h"
+#include "collect/collect.h"
 #include "main/lifecycle.h"
 #include "main/session.h"
 #include "names/names.h"
@@ -50,6 +51,7 @@ struct Analysis {
   std::unique_ptr<CodeFile> file = std::make_unique<CodeFile>();
   std::int32_t org = 0, size = 0, end = 0;
   std::map<std::uint16_t, std::string> names, comments;
+  std::vector<KeptSection> keptSections;  // of collect, unknown to this version
   std::vector<InlineRule> rules;
   std::map<std::uint16_t, std::uint16_t> runs;
 
@@ -92,6 +94,7 @@ struct Analysis {
     std::swap(data, gDataRef);
     std::swap(stack, gParseAddress);
     std::swap(runs, gRuns);
+    std::swap(keptSections, gKeptSections);
     std::array<truefalse, kIncludeGroups> current = IncludeFlags();
     SetIncludeFlags(flags);
     flags = current;

@@ -722,7 +722,8 @@ const std::vector<ExtensionCase> kExtensionCases = {
     {"an unknown section first, with braces and junk in its body",
      "\n; Things Of A Later Build:\n{\n{ \"x\" } $$ (\nmore\n}\n"
      "; Single Data References:\n{\n$C020\n}\n",
-     "Reading single data references...\n", "4000 extern, C00D local, C020 local unreferenced"},
+     "Section kept as read: Things Of A Later Build.\nReading single data references...\n",
+     "4000 extern, C00D local, C020 local unreferenced"},
     {"an address the base blocks gave keeps their record",
      "\n; Single Data References:\n{\n$C00D, $C021\n}\n", "Reading single data references...\n",
      "4000 extern, C00D local, C021 local unreferenced"},
@@ -739,8 +740,8 @@ const std::vector<ExtensionCase> kExtensionCases = {
     {"1Ah ends the text inside the section", "\n; Single Data References:\n{\n$C020\x1A\n}\n",
      "Reading single data references...\nDamaged section left out: Single Data References.\n",
      kBaseData},
-    {"a damaged unknown section is passed over in silence", "\n; Later:\n{\n$C020\n", "",
-     kBaseData},
+    {"a damaged unknown section is reported and not kept", "\n; Later:\n{\n$C020\n",
+     "Damaged section left out: Later.\n", kBaseData},
     {"a section without a heading is no section it knows", "\n{\n$C020\n}\n", "", kBaseData},
 };
 

@@ -432,6 +432,44 @@ TEST(Terminal, ControlBytesOfCommentsAndNamesAreShownEscaped) {
   for (const char* raw : {"\x9B", "\xC2\x9B"}) EXPECT_EQ(r.out.find(raw), std::string::npos);
 }
 
+// Sections this version does not know (a misspelt heading, a section of a
+// newer version) are kept as they were read: start-up names each, C writes
+// them back after the known sections byte for byte, and R and U carry them
+// with the analysis they belong to.
+TEST(Collect, UnknownSectionsAreKeptAndWrittenBack) {
+  TempDir dir;
+  WriteFile(dir.file("hello.bin"), ReadFile(ExamplePath("hello.bin")));
+  ASSERT_EQ(RunCorvane(dir.path(), std::string(kOpening) + kParseFromC000 + "C\nQ\n").status, 0);
+  const std::string known = ReadFile(dir.file("collect"));
+  const std::string unknown =
+      "; Comment:\r\n{\r\n$C000 a comment under a misspelt heading\r\n}\r\n\r\n"
+      "; Labels Of The Future:\r\n{\r\n  ; a comment of its own\r\n$C000 start ; kept\r\n\r\n"
+      "\t{ nested } text\r\n}\r\n\r\n";
+  WriteFile(dir.file("collect"), known + unknown);
+  RunResult r = RunCorvane(dir.path(), "N\nC003\nsecond\nC\nQ\n");
+  ASSERT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("Section kept as read: Comment.\nSection kept as read: Labels Of The Future.\n"),
+            std::string::npos)
+      << r.out;
+  std::string saved = ReadFile(dir.file("collect"));
+  ASSERT_GE(saved.size(), unknown.size());
+  EXPECT_EQ(saved.substr(saved.size() - unknown.size()), unknown);
+  EXPECT_NE(saved.find("$C003 second\r\n"), std::string::npos);
+  // R of a collect without them lets them go; U brings them back.
+  WriteFile(dir.file("collect"), known + unknown);
+  PipeSession s(dir.path());
+  s.Expect("Q)uit\n");
+  WriteFile(dir.file("collect"), known);
+  s.Type("R\nC\n");
+  s.Expect("Collect file created.\n");
+  EXPECT_EQ(ReadFile(dir.file("collect")), known);
+  s.Type("U\nC\nQ\n");
+  s.CloseInput();
+  s.ReadToEnd();
+  s.Wait();
+  EXPECT_EQ(ReadFile(dir.file("collect")), known + unknown);
+}
+
 // --- Line ends and output ---------------------------------------------------------
 
 // The bundled session with every line ended by CR, and by CR LF, runs as
