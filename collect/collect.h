@@ -42,11 +42,15 @@ bool CollectFileExists();
 
 // What "collect" holds at its head, read without restoring or printing
 // anything: the code file name, and the origin a restore would take (the
-// lowest start of the local areas). Each is empty when the file does not
+// lowest start of the local areas), and the names its Platform section
+// gives. Each is empty when the file does not
 // hold it in a readable form (or cannot be opened).
 struct CollectHead {
   std::optional<std::string> name;
   std::optional<std::int32_t> origin;
+  // The platform and syntax names of its Platform section, when it has one.
+  std::optional<std::string> platform;
+  std::optional<std::string> syntax;
 };
 CollectHead PeekCollectFile();
 

@@ -11,10 +11,12 @@
 #include "collect/collect.h"
 #include "collect/collect_internal.h"
 #include "collect/lexer.h"
+#include "platform/platform.h"
 #include "refs/refs.h"
 #include "runs/runs.h"
 
 const CollectSection kCollectSections[] = {
+    {kPlatformSectionName, "Reading platform...\n", WritePlatform, ReadPlatform, true},
     {"Single Data References", "Reading single data references...\n", WriteSingleDataRefs,
      ReadSingleDataRefs},
     {"Names", "Reading names...\n", WriteNames, ReadNames},
@@ -315,5 +317,34 @@ bool ReadRuns(const std::vector<std::string>& lines) {
     }
   }
   for (const auto& [start, end] : runs) gRuns[start] = end;
+  return true;
+}
+
+void WritePlatform(std::string& body) {
+  // Nothing for the z88 and z80asm, which a file without it means.
+  if (CurrentPlatform() == Platform::z88 && CurrentSyntax() == Syntax::z80asm) return;
+  body += std::string("platform ") + PlatformName(CurrentPlatform()) + "\r\n";
+  body += std::string("syntax ") + SyntaxName(CurrentSyntax()) + "\r\n";
+}
+
+bool ReadPlatform(const std::vector<std::string>& lines) {
+  std::optional<Platform> platform;
+  std::optional<Syntax> syntax;
+  for (const std::string& line : lines) {
+    const std::size_t blank = line.find_first_of(" \t");
+    if (blank == std::string::npos) return false;
+    const std::string key = line.substr(0, blank);
+    const std::string_view value = Trim(std::string_view(line).substr(blank));
+    if (strcasecmp(key.c_str(), "platform") == 0 && !platform) {
+      if (!(platform = PlatformNamed(value))) return false;
+    } else if (strcasecmp(key.c_str(), "syntax") == 0 && !syntax) {
+      if (!(syntax = SyntaxNamed(value))) return false;
+    } else {
+      return false;
+    }
+  }
+  if (!platform) return false;
+  ChoosePlatform(*platform);
+  ChooseSyntax(syntax.value_or(PlatformOf(*platform).syntax));
   return true;
 }

@@ -72,6 +72,14 @@ std::optional<std::vector<std::uint16_t>> ParseAddressList(const std::vector<std
 
 // The sections.
 
+// The platform and the output syntax, one line each ("platform spectrum",
+// "syntax pasmo"); written only when they are not z88 and z80asm, which a
+// file without the section means. It comes first, since the names that
+// follow are checked against the syntax's reserved words.
+constexpr char kPlatformSectionName[] = "Platform";
+void WritePlatform(std::string& body);
+bool ReadPlatform(const std::vector<std::string>& lines);
+
 // Data references met only once (not referenced): the base blocks keep only
 // those met more than once. Their local standing follows from the external
 // areas, as when they were met.

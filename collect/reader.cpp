@@ -22,6 +22,7 @@
 #include "collect/collect_internal.h"
 #include "collect/extensions.h"
 #include "collect/lexer.h"
+#include "platform/platform.h"
 #include "refs/refs.h"
 #include "vq/vq.h"
 
@@ -360,6 +361,9 @@ void ReadLaterSections() {
 // The rest of a restore, once the code file is open in NewCode(): the new
 // analysis takes the place of the old one.
 void RestoreFromOpenCollect(const char* name) {
+  // A file without a Platform section is a Z88 analysis.
+  ChoosePlatform(Platform::z88);
+  ChooseSyntax(Syntax::z80asm);
   std::strcpy(Z80codeflnm, name);
   infile = NewCode();
   NewCode().close();

@@ -15,11 +15,38 @@
 #include "codeimage/codeimage.h"
 #include "genasm/genasm_internal.h"
 #include "names/names.h"
+#include "platform/platform.h"
 #include "xref/xref.h"
 
 namespace genasm {
 
 namespace {
+
+// pasmo has no mnemonic for ED 70h. Debian's z80asm reads SLL as SLI
+// only, and of the forms that end in an index register's half it reads
+// only the loads into B to E and the halves: it has no INC, DEC or LD A,
+// of a half, and it swaps the two halves in the arithmetic operations.
+bool PasmoLacks(const char* text) { return std::strcmp(text, "IN     F,(C)") == 0; }
+bool GnuLacks(const char* text) {
+  if (std::strncmp(text, "SLL ", 4) == 0) return true;
+  const std::size_t length = std::strlen(text);
+  const char* const tail = text + length - 3;
+  const bool half = length > 3 && tail[0] == 'I' && (tail[1] == 'X' || tail[1] == 'Y') &&
+                    (tail[2] == 'H' || tail[2] == 'L');
+  return half && (std::strncmp(text, "LD     ", 7) != 0 || std::strncmp(text, "LD     A,", 9) == 0);
+}
+
+const SyntaxForms kForms[] = {
+    // z80asm
+    {kModuleLine, true, "", "", kLabelStart, "", "DEFC ", " = $", true, true, kDefmRunNext, kDefmRunThenByte, kDefmByteNext, true,
+     nullptr},
+    // pasmo
+    {"", false, "\r\n%s: EQU $%04X", "\r\n%s: EQU $%04X", "", ":", "", ": EQU $", false, false, ",\"", "\",$",
+     ",$", false, PasmoLacks},
+    // gnu-z80asm
+    {"", false, "\r\n%s: EQU $%04X", "\r\n%s: EQU $%04X", "", ":", "", ": EQU $", false, false, ",\"", "\",$",
+     ",$", false, GnuLacks},
+};
 
 AddressBits gUsedNames;
 AddressBits gDefinedNames;
@@ -75,6 +102,8 @@ char gFileOut[kOutSize];
 void Sink(const char* text, std::size_t len) { std::fwrite(text, 1, len, asmfile); }
 
 }  // namespace
+
+const SyntaxForms& Forms() { return kForms[static_cast<int>(CurrentSyntax())]; }
 
 AddressBits gLabelAt;
 std::int32_t gNextCommentAt = kAddressSpace;
@@ -216,8 +245,10 @@ bool IsDefined(std::uint16_t addr) { return gDefinedNames.test(addr); }
 void LabelLine(LabelStyle style, std::uint16_t addr) {
   if (gDefinedNames.test(addr)) return;
   gDefinedNames.set(addr);
-  char* out = Put(Room(kMaxPiece), kLabelStart);
+  const SyntaxForms& forms = Forms();
+  char* out = Put(Room(kMaxPiece), forms.labelStart, std::strlen(forms.labelStart));
   out += LabelName(addr, out);
+  out = Put(out, forms.labelEnd, std::strlen(forms.labelEnd));
   if (style != LabelStyle::plain) out = style == LabelStyle::data ? Put(out, kDataMark) : Put(out, kVoidDataMark);
   Commit(out);
   if (style == LabelStyle::plain)
@@ -250,9 +281,11 @@ void WriteEquates() {
       if (!any) Emit(kEquatesHeading);
       any = true;
       const std::uint16_t addr = static_cast<std::uint16_t>(w * 64 + __builtin_ctzll(missing));
-      char* out = Put(Room(kMaxPiece), kEquateStart);
+      const SyntaxForms& forms = Forms();
+      char* out = Put(Room(kMaxPiece), forms.equateStart, std::strlen(forms.equateStart));
       out += LabelName(addr, out);
-      Commit(Put(PutHex4(Put(out, kEquateValue), addr), kLineEnd));
+      out = Put(out, forms.equateValue, std::strlen(forms.equateValue));
+      Commit(Put(PutHex4(out, addr), kLineEnd));
     }
   }
 }

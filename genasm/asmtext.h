@@ -97,8 +97,38 @@ constexpr char kDefmAreaEnd[] = "\r\n\r\n";
 
 // --- Equates for names without a label line ----------------------------------
 constexpr char kEquatesHeading[] = "\r\n; Labels Without a Label Line:\r\n\r\n";
-constexpr char kEquateStart[] = "DEFC ";  // then the name
-constexpr char kEquateValue[] = " = $";  // then four hex digits and kLineEnd
+
+// --- What each syntax spells its own way -----------------------------------------
+// The forms above are z80asm's where no entry here replaces them.
+struct SyntaxForms {
+  const char* moduleLine;  // the file's first line, or empty
+  // Externals: true for XREF lists (kXrefFirstName, kXrefNextName), false
+  // for one equate line each, kExternFirst or kExternNext with the name
+  // and the address.
+  bool xrefLists;
+  const char* externFirst;
+  const char* externNext;
+  // A label line: labelStart, the name, labelEnd.
+  const char* labelStart;
+  const char* labelEnd;
+  // An equate: equateStart, the name, equateValue, four hex digits.
+  const char* equateStart;
+  const char* equateValue;
+  bool includes;    // the INCLUDE lines of the system-call groups
+  bool callMacros;  // CALL_OZ(...) and FPP(...) as they stand, else DEFB rows
+  // The elements of a DEFM line after the first: a run after a byte, a
+  // byte after a run, a byte after a byte.
+  const char* defmRunNext;
+  const char* defmRunThenByte;
+  const char* defmByteNext;
+  bool backslashInRun;  // a backslash stands in a run as it is
+  // An instruction form the assembler does not know (its text as the
+  // formatter writes it), which is written as a DEFB row with the text as
+  // its comment; null when it knows every form.
+  bool (*lacks)(const char* text);
+};
+// The forms of the analysis's syntax (platform/platform.h).
+const SyntaxForms& Forms();
 
 // Writes formatted text into asmfile (or, for GenerateSource, into memory).
 // Failures are left in the stream's error indicator, which the commit of

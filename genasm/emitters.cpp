@@ -2,6 +2,7 @@
 // address tables as DEFW words, strings as DEFM text. Labels in these areas
 // come from data references and names only.
 #include <cstdio>
+#include <cstring>
 
 #include "codeimage/codeimage.h"
 #include "genasm/asmtext.h"
@@ -18,7 +19,10 @@ bool RowPrintable(std::uint8_t b) { return b >= 0x20 && b <= 0x7F; }
 
 // Printable inside a quoted DEFM run. The double quote would end the run
 // early, so it is written as a byte element instead.
-bool DefmPrintable(std::uint8_t b) { return b >= 0x20 && b <= 0x7E && b != '"'; }
+// A backslash would begin an escape where the assembler reads them.
+bool DefmPrintable(std::uint8_t b) {
+  return b >= 0x20 && b <= 0x7E && b != '"' && (b != '\\' || Forms().backslashInRun);
+}
 
 }  // namespace
 
@@ -100,6 +104,7 @@ void DefwOutput(std::int32_t pc, std::uint16_t endarea) {
 }
 
 void DefmOutput(std::int32_t pc, std::uint16_t endarea) {
+  const SyntaxForms& forms = Forms();
   bool asciistring = false;
   bool startline = true;
   // A string that no label or comment opens still needs its DEFM.
@@ -127,15 +132,16 @@ void DefmOutput(std::int32_t pc, std::uint16_t endarea) {
     if (DefmPrintable(byte)) {
       if (!asciistring) {
         asciistring = true;
-        out = startline ? Put(out, kDefmRunFirst) : Put(out, kDefmRunNext);
+        out = startline ? Put(out, kDefmRunFirst) : Put(out, forms.defmRunNext, std::strlen(forms.defmRunNext));
         startline = false;
       }
       *out++ = static_cast<char>(byte);
     } else if (asciistring) {
       asciistring = false;
-      out = PutHex2(Put(out, kDefmRunThenByte), byte);
+      out = PutHex2(Put(out, forms.defmRunThenByte, std::strlen(forms.defmRunThenByte)), byte);
     } else {
-      out = PutHex2(startline ? Put(out, kDefmByteFirst) : Put(out, kDefmByteNext), byte);
+      out = PutHex2(startline ? Put(out, kDefmByteFirst) : Put(out, forms.defmByteNext, std::strlen(forms.defmByteNext)),
+                    byte);
       startline = false;
     }
     Commit(out);

@@ -37,7 +37,11 @@ void XrefItem(std::int16_t& items, std::uint16_t addr) {
   if (IsDefined(addr)) return;
   char name[kLabelNameSize];
   LabelName(addr, name);
-  Emit(items % kXrefNamesPerLine == 0 ? kXrefFirstName : kXrefNextName, name);
+  const SyntaxForms& forms = Forms();
+  if (forms.xrefLists)
+    Emit(items % kXrefNamesPerLine == 0 ? kXrefFirstName : kXrefNextName, name);
+  else
+    Emit(items == 0 ? forms.externFirst : forms.externNext, name, static_cast<unsigned>(addr));
   ++items;
   NoteDeclared(addr);
 }
@@ -54,6 +58,7 @@ void DeclExtBlock(const char* heading, avlnode* tree, std::int16_t& items, avlac
 }
 
 void WriteIncludes() {
+  if (!Forms().includes) return;
   for (int group = kFirstWrittenGroup; group <= kLastWrittenGroup; ++group)
     if (gIncludeList[group] == true_) Emit(kIncludeLine, gIncludeFiles[group]);
   Emit(kIncludesEnd);
@@ -92,6 +97,15 @@ bool JumpWraps(const opcode& row, std::uint16_t pc) {
 // Whether the instruction at pc is written as its bytes, with its text as
 // the comment: no assembler would make those bytes of its text.
 bool WrittenAsBytes(const opcode& row, std::uint16_t pc) { return row.asBytes || JumpWraps(row, pc); }
+
+// A form the syntax writes as bytes: one its assembler lacks, or a system
+// call where the syntax has no macro for it.
+bool Lacks(const char* text) {
+  const SyntaxForms& forms = Forms();
+  if (!forms.callMacros && (std::strncmp(text, "CALL_OZ(", 8) == 0 || std::strncmp(text, "FPP(", 4) == 0))
+    return true;
+  return forms.lacks && forms.lacks(text);
+}
 
 }  // namespace
 
@@ -170,7 +184,7 @@ void InstructionLines(std::int32_t pc, std::uint16_t endarea, const char* text,
     DefbLine(pc, endarea, nullptr);
     return;
   }
-  if (WrittenAsBytes(*rendered.row, addr)) {
+  if (WrittenAsBytes(*rendered.row, addr) || Lacks(text)) {
     MarkLine(addr, LineKind::bytes);
     DefbLine(pc, last, text);
   } else {
@@ -199,6 +213,7 @@ __attribute__((flatten)) void Z80Asm(std::uint16_t start, std::uint16_t endarea)
   // The lines are put together at out, a cursor in the output buffer that
   // is committed before anything else writes there; the renderer never does.
   SourceText* const capture = gCapture;
+  const bool checkForms = Forms().lacks || !Forms().callMacros;
   char* out = Room(kMaxPiece);
   // Where the buffer begins and where it is full, read again after each
   // Room: a buffer that grows moves.
@@ -232,7 +247,7 @@ __attribute__((flatten)) void Z80Asm(std::uint16_t start, std::uint16_t endarea)
     const std::int32_t last = pc + static_cast<std::uint16_t>(rendered.next - addr) - 1;
     const Piece piece = walk.Instruction(pc, last);
     if (piece.kind != PieceKind::instruction || last > endarea || gNextCommentAt <= last || gLabelAt.test(addr) ||
-        WrittenAsBytes(*rendered.row, addr)) {
+        WrittenAsBytes(*rendered.row, addr) || (checkForms && Lacks(text))) {
       char aside[kInstructionTextSize];
       std::memcpy(aside, text, static_cast<std::size_t>(rendered.length) + 1);
       Commit(out);
@@ -260,7 +275,7 @@ namespace {
 // The whole source, into asmfile or, while gCapture is set, into memory.
 void WriteSource() {
   ResetNames();
-  Emit(kModuleLine);
+  EmitText(Forms().moduleLine);
   DeclExtProg();
   DeclExtData();
   Emit(kOrgLine, static_cast<unsigned>(Org & 0xFFFF));

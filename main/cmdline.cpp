@@ -16,8 +16,8 @@ const char kUsage[] =
     "Usage: corvane [OPTION...] [FILE [ORIGIN]]\n"
     "       corvane --help | --version\n"
     "\n"
-    "Corvane disassembles raw Z80 code of the Cambridge Z88 interactively and\n"
-    "writes it out again as assembler source.\n"
+    "Corvane disassembles raw Z80 code of the Cambridge Z88 (and of other Z80\n"
+    "machines) interactively and writes it out again as assembler source.\n"
     "\n"
     "  FILE    the code file: raw Z80 bytes, a name (absolute or relative) of\n"
     "          at most 4095 bytes. Asked for at start-up when not given.\n"
@@ -36,6 +36,13 @@ const char kUsage[] =
     "  --new           start a new analysis even where the collect file\n"
     "                  exists (C then replaces it): a session script that\n"
     "                  begins with FILE and ORIGIN runs the same either way.\n"
+    "  --platform NAME the machine: z88 (the default), z80, spectrum, msx or\n"
+    "                  cpm: what follows its restarts, the names of its\n"
+    "                  fixed addresses; kept in the collect file.\n"
+    "  --syntax NAME   the assembler out.asm is written for: z80asm (the Z88\n"
+    "                  Development Kit's, the default on z88), pasmo (the\n"
+    "                  default elsewhere) or gnu-z80asm (Debian's z80asm);\n"
+    "                  kept in the collect file.\n"
     "  --help, -h      this text;  --version  the version.\n"
     "\n"
     "Keys at the menu (one key, no Enter needed on a terminal):\n";
@@ -85,6 +92,23 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
       option = arg.substr(0, arg.find('='));
       if (option == "--collect") valued = &cl.collect;
       if (option == "--output") valued = &cl.output;
+    }
+    // The options that take a name of their list.
+    if (!optionsEnded && (option == "--platform" || option == "--syntax")) {
+      const bool isPlatform = option == "--platform";
+      const std::string names = isPlatform ? PlatformNames() : SyntaxNames();
+      std::optional<std::string> value;
+      if (option.size() < arg.size())
+        value = arg.substr(option.size() + 1);
+      else if (i + 1 < argc)
+        value = argv[++i];
+      if (!value) {
+        wrong("corvane: option '" + option + "' needs a name: " + names);
+      } else if (isPlatform ? !(cl.platform = PlatformNamed(*value)) : !(cl.syntax = SyntaxNamed(*value))) {
+        wrong("corvane: unknown " + std::string(isPlatform ? "platform" : "syntax") + " '" + *value + "': " +
+              names);
+      }
+      continue;
     }
     if (valued) {
       std::string value;
@@ -151,9 +175,18 @@ std::optional<std::int32_t> CommandLineOrigin(const std::string& origin) {
   return OriginOf(HexNumber(origin), stderr);
 }
 
-bool AgreesWithCollect(const std::optional<std::string>& file, const std::optional<std::int32_t>& origin) {
-  if (!file && !origin) return true;
+bool AgreesWithCollect(const std::optional<std::string>& file, const std::optional<std::int32_t>& origin,
+                       const std::optional<Platform>& platform) {
+  if (!file && !origin && !platform) return true;
   const CollectHead head = PeekCollectFile();
+  if (platform) {
+    const Platform saved = head.platform ? PlatformNamed(*head.platform).value_or(Platform::z88) : Platform::z88;
+    if (saved != *platform) {
+      std::fprintf(stderr, "The collect file here is for platform %s, not for %s.\n", PlatformName(saved),
+                   PlatformName(*platform));
+      return false;
+    }
+  }
   if (file && head.name && !SameFile(*file, *head.name)) {
     std::fprintf(stderr, "The collect file here is for '%s', not for '%s'.\n", TerminalText(*head.name).c_str(),
                  TerminalText(*file).c_str());

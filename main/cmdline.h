@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/platform.h"
+
 struct CommandLine {
   enum class Action { run, help, version, wrong };
   Action action = Action::run;
@@ -17,6 +19,8 @@ struct CommandLine {
   std::optional<std::string> collect; // --collect FILE: the collect file
   std::optional<std::string> output;  // --output NAME: the base name of G's and H's files
   bool fresh = false;                 // --new: a new analysis, whatever the collect file holds
+  std::optional<Platform> platform;   // --platform NAME, when given
+  std::optional<Syntax> syntax;       // --syntax NAME, when given
 };
 
 // Reads the arguments after the program name. "--help" (or "-h") and
@@ -37,8 +41,10 @@ constexpr int kExitWrongCommandLine = 2;
 std::optional<std::int32_t> CommandLineOrigin(const std::string& origin);
 
 // With the collect file present: true when FILE and the origin, where given, are
-// what the collect file says. Otherwise one line on standard error says
-// which differs, and false.
-bool AgreesWithCollect(const std::optional<std::string>& file, const std::optional<std::int32_t>& origin);
+// what the collect file says, and so is the platform, where given (a
+// collect file without one is for the z88). Otherwise one line on standard
+// error says which differs, and false.
+bool AgreesWithCollect(const std::optional<std::string>& file, const std::optional<std::int32_t>& origin,
+                       const std::optional<Platform>& platform = std::nullopt);
 
 #endif

@@ -27,6 +27,8 @@
 #include "main/lifecycle.h"
 #include "main/session.h"
 #include "main/undo.h"
+#include "names/names.h"
+#include "platform/platform.h"
 #include "refs/refs.h"
 #include "report/report.h"
 
@@ -383,6 +385,23 @@ void RunSession() {
   EndBySignal(signo);
 }
 
+// Chooses syntax for the analysis, unless one of its names cannot stand in
+// it: then one line on standard error names it, and false.
+bool SwitchSyntax(Syntax syntax) {
+  const Syntax before = CurrentSyntax();
+  ChooseSyntax(syntax);
+  for (const auto& entry : gNames) {
+    const std::string why = NameRefusal(entry.second, entry.first);
+    if (!why.empty()) {
+      std::fprintf(stderr, "The name %s of the collect file cannot stand in out.asm for %s: %s\n",
+                   entry.second.c_str(), SyntaxName(syntax), why.c_str());
+      ChooseSyntax(before);
+      return false;
+    }
+  }
+  return true;
+}
+
 // A collect file named with --collect that exists must be a regular file
 // that can be read; otherwise one line on standard error says why.
 bool CollectFileUsable(const std::string& name) {
@@ -457,7 +476,13 @@ int main(int argc, char** argv) {
   if (cl.output) SetOutputName(*cl.output);
   const bool restore = !cl.fresh && CollectFileExists();
   if (restore && cl.collect && !CollectFileUsable(*cl.collect)) return kExitNoCodeFile;
-  if (restore && !AgreesWithCollect(cl.file, origin)) return kExitWrongCommandLine;
+  if (restore && !AgreesWithCollect(cl.file, origin, cl.platform)) return kExitWrongCommandLine;
+  // The platform of a new analysis, or the one the collect file names.
+  Platform platform = cl.platform.value_or(Platform::z88);
+  if (restore) {
+    const CollectHead head = PeekCollectFile();
+    platform = head.platform ? PlatformNamed(*head.platform).value_or(Platform::z88) : Platform::z88;
+  }
 
   // The console flushes its output before every read, so a full buffer
   // loses nothing: it saves system calls, and on a terminal it keeps the
@@ -477,6 +502,7 @@ int main(int argc, char** argv) {
 
   InstallSignalHandlers();
   std::printf("%s, %s\n", _prog_name, _vers);
+  if (platform != Platform::z88) std::printf("Platform: %s.\n", PlatformName(platform));
   for (const std::string& rescue : RescuesFound())
     std::printf(kRescueFound, TerminalText(rescue).c_str(), TerminalText(CollectFileName()).c_str());
   try {
@@ -485,10 +511,21 @@ int main(int argc, char** argv) {
         // A restore that cannot be made ends start-up as an unusable typed
         // name does.
         if (!ReadCollectFile()) return FinalStatus(kExitNoCodeFile);
+        // Another syntax for the analysis restored, when every name can
+        // stand in it.
+        if (cl.syntax && !SwitchSyntax(*cl.syntax)) {
+          ShutDown();
+          return FinalStatus(kExitWrongCommandLine);
+        }
       } else {
+        ChoosePlatform(platform);
+        ChooseSyntax(cl.syntax.value_or(PlatformOf(platform).syntax));
         if (!OpenNamedCodeFile(cl.file)) return FinalStatus(kExitNoCodeFile);
+        const std::int32_t defaultOrigin = PlatformOf(platform).defaultOrigin;
         if (origin) {
           InitVQAt(*origin);
+        } else if (defaultOrigin >= 0) {
+          InitVQAt(defaultOrigin);
         } else {
           InitVQ();
         }

@@ -17,6 +17,7 @@
 #include "main/session.h"
 #include "names/names.h"
 #include "refs/refs.h"
+#include "platform/platform.h"
 #include "rules/rules.h"
 #include "runs/runs.h"
 
@@ -54,6 +55,8 @@ struct Analysis {
   std::vector<KeptSection> keptSections;  // of collect, unknown to this version
   std::vector<InlineRule> rules;
   std::map<std::uint16_t, std::uint16_t> runs;
+  Platform platform = Platform::z88;
+  Syntax syntax = Syntax::z80asm;
 
   Analysis() = default;
   Analysis(const Analysis&) = delete;
@@ -75,6 +78,8 @@ struct Analysis {
     names = gNames;
     comments = gComments;
     rules = UserInlineRules();
+    platform = CurrentPlatform();
+    syntax = CurrentSyntax();
   }
 
   // Puts back the names and comments kept, in place of the global ones.
@@ -83,6 +88,8 @@ struct Analysis {
     for (const auto& entry : names) SetName(entry.first, entry.second);
     for (const auto& entry : comments) SetComment(entry.first, entry.second);
     ReplaceUserInlineRules(rules);
+    ChoosePlatform(platform);
+    ChooseSyntax(syntax);
   }
 
   // Swaps this analysis with the global one; names and comments are kept

@@ -85,7 +85,7 @@ std::string NameRefusal(const std::string& name, std::uint16_t addr) {
     if (std::strcmp(kind, "system call") == 0) return name + " is the name of a Z88 system call.";
     if (std::strcmp(kind, "unknown call") == 0)
       return name + " is what out.asm writes for a system call it does not know.";
-    return name + " is a " + kind + " of the assembler.";
+    return name + (kind[0] == 'o' ? " is an " : " is a ") + kind + " of the assembler.";
   }
   if (LooksGenerated(name)) return name + " has the form of a generated name.";
   auto taken = gNameIndex.find(NameKey(name));

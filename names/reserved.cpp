@@ -1,13 +1,19 @@
-// The reserved words of z80asm, the assembler out.asm is written for: the
-// registers, the conditions, the Z80 mnemonics (undocumented ones and the
-// Z88 system-call forms included) and the directives. A name may be none of
-// them, in any case; nor the name of a Z88 system call, which the
-// definition files that out.asm includes define. A test holds the mnemonics
-// and the call names against the instruction tables of the decoder.
+// The reserved words of each assembler out.asm is written for. For z80asm:
+// the registers, the conditions, the Z80 mnemonics (undocumented ones and
+// the Z88 system-call forms included) and the directives, and the names of
+// the Z88 system calls, which the definition files that out.asm includes
+// define. For pasmo: its registers, conditions, mnemonics, directives and
+// operators (every word that, as a label, pasmo does not read as one, found
+// by assembling each). For Debian's z80asm: the registers and conditions,
+// the only words it does not read as a label where out.asm writes one. A
+// name may be none of its syntax's words, in any case. A test holds the
+// mnemonics and the call names against the instruction tables of the
+// decoder.
 #include <cstring>
 #include <string>
 
 #include "names/names.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -100,10 +106,74 @@ const char* const kSystemCalls[] = {
     "OS_XIN",
 };
 
+const char kOperator[] = "operator";
+
+// pasmo's own words.
+const Reserved kPasmoReserved[] = {
+    {"A", kRegister},     {"B", kRegister},       {"C", kRegister},      {"D", kRegister},
+    {"E", kRegister},     {"H", kRegister},       {"L", kRegister},      {"I", kRegister},
+    {"R", kRegister},     {"AF", kRegister},      {"BC", kRegister},     {"DE", kRegister},
+    {"HL", kRegister},    {"SP", kRegister},      {"IX", kRegister},     {"IY", kRegister},
+    {"IXH", kRegister},   {"IXL", kRegister},     {"IYH", kRegister},    {"IYL", kRegister},
+
+    {"NZ", kCondition},   {"Z", kCondition},      {"NC", kCondition},    {"PO", kCondition},
+    {"PE", kCondition},   {"P", kCondition},      {"M", kCondition},
+
+    {"ADC", kMnemonic},   {"ADD", kMnemonic},     {"AND", kMnemonic},    {"BIT", kMnemonic},
+    {"CALL", kMnemonic},  {"CCF", kMnemonic},     {"CP", kMnemonic},     {"CPD", kMnemonic},
+    {"CPDR", kMnemonic},  {"CPI", kMnemonic},     {"CPIR", kMnemonic},   {"CPL", kMnemonic},
+    {"DAA", kMnemonic},   {"DEC", kMnemonic},     {"DI", kMnemonic},     {"DJNZ", kMnemonic},
+    {"EI", kMnemonic},    {"EX", kMnemonic},      {"EXX", kMnemonic},    {"HALT", kMnemonic},
+    {"IM", kMnemonic},    {"IN", kMnemonic},      {"INC", kMnemonic},    {"IND", kMnemonic},
+    {"INDR", kMnemonic},  {"INI", kMnemonic},     {"INIR", kMnemonic},   {"JP", kMnemonic},
+    {"JR", kMnemonic},    {"LD", kMnemonic},      {"LDD", kMnemonic},    {"LDDR", kMnemonic},
+    {"LDI", kMnemonic},   {"LDIR", kMnemonic},    {"NEG", kMnemonic},    {"NOP", kMnemonic},
+    {"OR", kMnemonic},    {"OTDR", kMnemonic},    {"OTIR", kMnemonic},   {"OUT", kMnemonic},
+    {"OUTD", kMnemonic},  {"OUTI", kMnemonic},    {"POP", kMnemonic},    {"PUSH", kMnemonic},
+    {"RES", kMnemonic},   {"RET", kMnemonic},     {"RETI", kMnemonic},   {"RETN", kMnemonic},
+    {"RL", kMnemonic},    {"RLA", kMnemonic},     {"RLC", kMnemonic},    {"RLCA", kMnemonic},
+    {"RLD", kMnemonic},   {"RR", kMnemonic},      {"RRA", kMnemonic},    {"RRC", kMnemonic},
+    {"RRCA", kMnemonic},  {"RRD", kMnemonic},     {"RST", kMnemonic},    {"SBC", kMnemonic},
+    {"SCF", kMnemonic},   {"SET", kMnemonic},     {"SLA", kMnemonic},    {"SLL", kMnemonic},
+    {"SRA", kMnemonic},   {"SRL", kMnemonic},     {"SUB", kMnemonic},    {"XOR", kMnemonic},
+
+    {"DEFB", kDirective},  {"DEFW", kDirective},  {"DEFM", kDirective},    {"DEFS", kDirective},
+    {"DEFL", kDirective},  {"DB", kDirective},    {"DW", kDirective},      {"DS", kDirective},
+    {"EQU", kDirective},   {"ORG", kDirective},   {"INCLUDE", kDirective}, {"INCBIN", kDirective},
+    {"IF", kDirective},    {"ELSE", kDirective},  {"ENDIF", kDirective},   {"END", kDirective},
+    {"MACRO", kDirective}, {"ENDM", kDirective},  {"REPT", kDirective},    {"IRP", kDirective},
+    {"LOCAL", kDirective}, {"EXITM", kDirective}, {"PROC", kDirective},    {"ENDP", kDirective},
+    {"PUBLIC", kDirective},
+
+    {"HIGH", kOperator},  {"LOW", kOperator},     {"MOD", kOperator},    {"NOT", kOperator},
+    {"SHL", kOperator},   {"SHR", kOperator},     {"EQ", kOperator},     {"NE", kOperator},
+    {"LT", kOperator},    {"LE", kOperator},      {"GT", kOperator},     {"GE", kOperator},
+    {"NUL", kOperator},   {"DEFINED", kOperator},
+};
+
+// The words of Debian's z80asm that it does not read as a label.
+const Reserved kGnuReserved[] = {
+    {"A", kRegister},    {"B", kRegister},  {"C", kRegister},  {"D", kRegister},   {"E", kRegister},
+    {"H", kRegister},    {"L", kRegister},  {"BC", kRegister}, {"DE", kRegister},  {"HL", kRegister},
+    {"SP", kRegister},   {"IX", kRegister}, {"IY", kRegister},
+
+    {"NZ", kCondition},  {"Z", kCondition}, {"NC", kCondition}, {"PO", kCondition}, {"PE", kCondition},
+    {"P", kCondition},   {"M", kCondition},
+};
+
+template <std::size_t N>
+const char* KindIn(const Reserved (&words)[N], const std::string& up) {
+  for (const Reserved& r : words)
+    if (up == r.word) return r.kind;
+  return nullptr;
+}
+
 }  // namespace
 
 const char* ReservedWordKind(const std::string& word) {
   const std::string up = NameKey(word);
+  if (CurrentSyntax() == Syntax::pasmo) return KindIn(kPasmoReserved, up);
+  if (CurrentSyntax() == Syntax::gnu) return KindIn(kGnuReserved, up);
   for (const Reserved& r : kReserved)
     if (up == r.word) return r.kind;
   for (const char* call : kSystemCalls)

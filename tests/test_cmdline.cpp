@@ -63,7 +63,8 @@ TEST_P(CommandLineTest, HelpAndVersionAnswerAndEnd) {
                                     std::string("out.asm"), std::string("out.html"), std::string("collect"),
                                     std::string("README.md"), std::string("--collect FILE"),
                                     std::string("FILE.rescue"), std::string("--output NAME"),
-                                    std::string("--new")}) {
+                                    std::string("--new"), std::string("--platform NAME"),
+                                    std::string("--syntax NAME")}) {
       EXPECT_NE(r.out.find(part), std::string::npos) << part;
     }
     EXPECT_EQ(r.err, "");

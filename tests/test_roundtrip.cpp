@@ -1,6 +1,9 @@
-// The round trip: "out.asm" assembled again by pasmo must give the bytes of
-// the code file, for every instruction form, every area kind, every case in
-// which bytes are kept as DEFB, random analyses and the bundled example.
+// The round trip: "out.asm" assembled again by the real assembler of each
+// syntax must give the bytes of the code file, for every instruction form,
+// every area kind, every case in which bytes are kept as DEFB, random
+// analyses and the bundled example: pasmo and Debian's z80asm read their
+// forms as they stand, the z80asm form goes through corvane-pasmo's
+// translation into pasmo's syntax.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -11,6 +14,7 @@
 #include <vector>
 
 #include "names/names.h"
+#include "platform/platform.h"
 #include "roundtrip/analysis.h"
 #include "roundtrip/area_cases.h"
 #include "roundtrip/translate.h"
@@ -19,10 +23,33 @@ namespace {
 
 using roundtrip::RoundTrip;
 
-class RoundTripTest : public testing::Test {
+// Every syntax, by its name as --syntax takes it.
+const Syntax kSyntaxes[] = {Syntax::z80asm, Syntax::pasmo, Syntax::gnu};
+
+void NeedAssembler(Syntax syntax) {
+  ASSERT_TRUE(roundtrip::HavePasmo()) << "pasmo is needed for the round trip";
+  if (syntax == Syntax::gnu) ASSERT_TRUE(roundtrip::HaveGnuZ80asm()) << "Debian's z80asm is needed for the round trip";
+}
+
+// Each test runs once for each syntax, which out.asm is then written for.
+class RoundTripTest : public testing::TestWithParam<Syntax> {
  protected:
-  void SetUp() override { ASSERT_TRUE(roundtrip::HavePasmo()) << "pasmo is needed for the round trip"; }
+  void SetUp() override {
+    NeedAssembler(GetParam());
+    ChooseSyntax(GetParam());
+  }
+  void TearDown() override { ChooseSyntax(Syntax::z80asm); }
+  static bool Z80asm() { return GetParam() == Syntax::z80asm; }
+  // The start of a label line of the name: ".name" or "name:".
+  static std::string LabelLineOf(const std::string& name) { return Z80asm() ? "." + name : name + ":"; }
 };
+
+std::string SyntaxTestName(const testing::TestParamInfo<Syntax>& info) {
+  std::string name = SyntaxName(info.param);
+  for (char& c : name)
+    if (c == '-') c = '_';
+  return name;
+}
 
 bool InCode(std::uint16_t addr) { return addr >= Org && addr <= gEndOfCode; }
 
@@ -110,7 +137,7 @@ FormsImage EveryForm(std::uint16_t org) {
   return img;
 }
 
-TEST_F(RoundTripTest, EveryInstructionFormWithoutReferences) {
+TEST_P(RoundTripTest, EveryInstructionFormWithoutReferences) {
   const FormsImage img = EveryForm(0x8000);
   Analysis a(0x8000, img.code);
   a.Area(Org, gEndOfCode, program);
@@ -122,7 +149,7 @@ TEST_F(RoundTripTest, EveryInstructionFormWithoutReferences) {
     EXPECT_NE(s.find(text), std::string::npos) << text;
 }
 
-TEST_F(RoundTripTest, EveryInstructionFormWithReferences) {
+TEST_P(RoundTripTest, EveryInstructionFormWithReferences) {
   const FormsImage img = EveryForm(0x8000);
   Analysis a(0x8000, img.code);
   a.Area(Org, gEndOfCode, program);
@@ -139,20 +166,36 @@ TEST_F(RoundTripTest, EveryInstructionFormWithReferences) {
   a.Generate();
   EXPECT_TRUE(RoundTrip(a.dir(), img.code));
   const std::string s = ReadFile(a.file("out.asm"));
-  EXPECT_NE(s.find("\r\nXREF L_"), std::string::npos);
-  EXPECT_NE(s.find("\r\nDEFC L_"), std::string::npos);
+  if (Z80asm()) {
+    EXPECT_NE(s.find("\r\nXREF L_"), std::string::npos);
+    EXPECT_NE(s.find("\r\nDEFC L_"), std::string::npos);
+  } else {
+    EXPECT_EQ(s.find("XREF"), std::string::npos);
+    EXPECT_EQ(s.find("DEFC"), std::string::npos);
+    EXPECT_EQ(s.find("INCLUDE"), std::string::npos);
+    EXPECT_EQ(s.find("MODULE"), std::string::npos);
+    EXPECT_NE(s.find(": EQU $"), std::string::npos);
+  }
 }
 
 // --- Every area kind and every case kept as bytes -------------------------------
 
-class AreaCaseRoundTrip : public RoundTripTest, public testing::WithParamInterface<area_cases::Case> {};
+class AreaCaseRoundTrip : public testing::TestWithParam<area_cases::Case> {
+ protected:
+  void TearDown() override { ChooseSyntax(Syntax::z80asm); }
+};
 
 TEST_P(AreaCaseRoundTrip, Assembles) {
   const area_cases::Case& c = GetParam();
-  Analysis a(c.org, c.code);
-  area_cases::Build(a, c);
-  a.Generate();
-  EXPECT_TRUE(RoundTrip(a.dir(), c.code));
+  for (Syntax syntax : kSyntaxes) {
+    SCOPED_TRACE(SyntaxName(syntax));
+    NeedAssembler(syntax);
+    ChooseSyntax(syntax);
+    Analysis a(c.org, c.code);
+    area_cases::Build(a, c);
+    a.Generate();
+    EXPECT_TRUE(RoundTrip(a.dir(), c.code));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Genasm, AreaCaseRoundTrip, testing::ValuesIn(area_cases::kAreaCases),
@@ -161,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(Genasm, AreaCaseRoundTrip, testing::ValuesIn(area_cases
                          });
 
 // One file with every kind side by side and every mended case among them.
-TEST_F(RoundTripTest, EveryKindInOneFile) {
+TEST_P(RoundTripTest, EveryKindInOneFile) {
   const Bytes code = {
       // C000 program: a call, an unknown opcode, an unknown OZ call, a jump.
       0xCD, 0x40, 0xC0, 0xED, 0x63, 0xE7, 0x06, 0x11, 0x3A, 0x28, 0xC0, 0x18, 0x04,
@@ -204,7 +247,7 @@ TEST_F(RoundTripTest, EveryKindInOneFile) {
 // Random bytes, cut into random areas of every kind, with random references
 // (a few of them with the wrong local flag, as a hand-edited collect file may
 // give), include groups, names and comments.
-void RandomAnalysis(std::uint32_t seed, std::uint16_t org, int size) {
+void RandomAnalysis(std::uint32_t seed, std::uint16_t org, int size, const std::string& labelStart) {
   std::mt19937 rng(seed);
   Bytes code(size);
   for (auto& byte : code) byte = static_cast<std::uint8_t>(rng());
@@ -241,16 +284,16 @@ void RandomAnalysis(std::uint32_t seed, std::uint16_t org, int size) {
     SetComment(static_cast<std::uint16_t>(Org + rng() % size), "say \"" + std::to_string(i) + "\"; {&} ' \\");
   a.Generate();
   const std::string source = ReadFile(a.file("out.asm"));
-  EXPECT_NE(source.find("\r\n.n"), std::string::npos) << "no named label line, seed " << seed;
+  EXPECT_NE(source.find("\r\n" + labelStart), std::string::npos) << "no named label line, seed " << seed;
   EXPECT_NE(source.find("\r\n; say \""), std::string::npos) << "no comment line, seed " << seed;
   EXPECT_TRUE(RoundTrip(a.dir(), code, names)) << "seed " << seed;
 }
 
-TEST_F(RoundTripTest, RandomAnalyses) {
+TEST_P(RoundTripTest, RandomAnalyses) {
   const std::uint16_t origins[] = {0x0000, 0x4000, 0xC000, 0xF000};
   for (std::uint32_t seed = 1; seed <= 12; ++seed) {
     const std::uint16_t org = origins[seed % 4];
-    RandomAnalysis(seed, org, org == 0xF000 ? 0x1000 : 0x0C00);  // F000h: up to FFFFh
+    RandomAnalysis(seed, org, org == 0xF000 ? 0x1000 : 0x0C00, Z80asm() ? ".n" : "n");  // F000h: up to FFFFh
   }
 }
 
@@ -278,7 +321,9 @@ const Broken kBroken[] = {
     {"UnknownLine", "ORG $C000\nNOP\n", "unknown line"},
 };
 
-TEST_F(RoundTripTest, WrongFilesFail) {
+// The translator's check, of the z80asm form.
+TEST(RoundTripCheck, WrongFilesFail) {
+  ASSERT_TRUE(roundtrip::HavePasmo());
   for (const Broken& b : kBroken) {
     TempDir dir;
     std::string text = b.source;
@@ -314,14 +359,15 @@ const Session kSessions[] = {
      "GQ"},
 };
 
-TEST_F(RoundTripTest, BundledExample) {
+TEST_P(RoundTripTest, BundledExample) {
   const std::string bin = ReadFile(ExamplePath("hello.bin"));
   ASSERT_FALSE(bin.empty()) << "examples/hello.bin is missing";
   const Bytes code(bin.begin(), bin.end());
   for (const Session& s : kSessions) {
     TempDir dir;
     WriteFile(dir.file("hello.bin"), bin);
-    const RunResult r = RunCorvane(dir.path(), std::string("hello.bin\nC000\n") + s.input);
+    const RunResult r =
+        RunCorvaneWith(dir.path(), {"--syntax", SyntaxName(GetParam())}, std::string("hello.bin\nC000\n") + s.input);
     ASSERT_EQ(r.status, 0) << s.name << "\n" << r.out;
     EXPECT_NE(r.out.find("Assembler Source Generation completed."), std::string::npos) << s.name;
     EXPECT_TRUE(RoundTrip(dir.path(), code)) << s.name;
@@ -333,7 +379,7 @@ TEST_F(RoundTripTest, BundledExample) {
 // followed by a void one and otherwise stay as saved (the two strings side
 // by side stay two), the share never passes 100%, and out.asm assembles to
 // the code file as it is now.
-TEST_F(RoundTripTest, RestoreAgainstACodeFileOfAnotherSize) {
+TEST_P(RoundTripTest, RestoreAgainstACodeFileOfAnotherSize) {
   const std::string bin = ReadFile(ExamplePath("hello.bin"));
   ASSERT_EQ(bin.size(), 0xDCu);
   const struct {
@@ -352,7 +398,7 @@ TEST_F(RoundTripTest, RestoreAgainstACodeFileOfAnotherSize) {
     TempDir dir;
     WriteFile(dir.file("hello.bin"), c.code);
     WriteFile(dir.file("collect"), ReadFile(ExamplePath("hello.collect")));
-    const RunResult r = RunCorvane(dir.path(), "A\nG\nQ\n");
+    const RunResult r = RunCorvaneWith(dir.path(), {"--syntax", SyntaxName(GetParam())}, "A\nG\nQ\n");
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find(std::string("Saved areas cover DCh bytes, the code file ") + c.size +
                          ": areas are cut at the end of the code, and code they do not cover is void.\n"),
@@ -368,5 +414,7 @@ TEST_F(RoundTripTest, RestoreAgainstACodeFileOfAnotherSize) {
     EXPECT_TRUE(RoundTrip(dir.path(), Bytes(c.code.begin(), c.code.end())));
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Syntaxes, RoundTripTest, testing::ValuesIn(kSyntaxes), SyntaxTestName);
 
 }  // namespace
