@@ -120,7 +120,7 @@ TEST_F(Syntaxes, UnknownNamesAreCommandLineFaults) {
     const char* line;
   } const cases[] = {
       {{"--syntax", "tasm"}, "corvane: unknown syntax 'tasm': z80asm|pasmo|gnu-z80asm\n"},
-      {{"--syntax"}, "corvane: --syntax needs a name: z80asm|pasmo|gnu-z80asm\n"},
+      {{"--syntax"}, "corvane: option '--syntax' needs a name: z80asm|pasmo|gnu-z80asm\n"},
       {{"--platform=c64"}, "corvane: unknown platform 'c64': z88|z80|spectrum|msx|cpm\n"},
   };
   for (const Case& c : cases) {

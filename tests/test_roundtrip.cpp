@@ -28,7 +28,9 @@ const Syntax kSyntaxes[] = {Syntax::z80asm, Syntax::pasmo, Syntax::gnu};
 
 void NeedAssembler(Syntax syntax) {
   ASSERT_TRUE(roundtrip::HavePasmo()) << "pasmo is needed for the round trip";
-  if (syntax == Syntax::gnu) ASSERT_TRUE(roundtrip::HaveGnuZ80asm()) << "Debian's z80asm is needed for the round trip";
+  if (syntax == Syntax::gnu) {
+    ASSERT_TRUE(roundtrip::HaveGnuZ80asm()) << "Debian's z80asm is needed for the round trip";
+  }
 }
 
 // Each test runs once for each syntax, which out.asm is then written for.
