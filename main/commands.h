@@ -30,6 +30,16 @@ void CommentLine();    // ;
 void ShowXrefs();      // X
 void ImportNames();    // I
 
+// The operations behind the dialogues, for the full-screen listing: the
+// same checks, messages and undo lines as the command with these replies.
+void ParseFrom(std::int64_t pc);                       // P P pc
+void ParseTable(std::int64_t start, std::int64_t end);  // P A start end
+// D with the kind's key (P, A, S, D or V, either case); false when nothing
+// was defined (an unknown key, a refused range).
+bool DefineRange(int key, std::int64_t start, std::int64_t end);
+void NameAddress(std::uint16_t addr, const std::string& name);    // N; empty removes
+void CommentAddress(std::uint16_t addr, const std::string& text);  // ;; empty removes
+
 // Reply helpers shared by the commands.
 
 // Reads a hexadecimal reply. When the reply is not a number, prints

@@ -137,7 +137,8 @@ void SayCuts(std::int64_t start, std::int64_t end) {
 
 void DefineMemory() {
   Say(kDefineMenu);
-  const DefineKind* k = KindOfKey(std::toupper(GetKey()));
+  const int key = std::toupper(GetKey());
+  const DefineKind* k = KindOfKey(key);
   if (!k) return;
   Say(k->askStart);
   std::optional<std::int64_t> start = ReadAddressReply();
@@ -145,23 +146,30 @@ void DefineMemory() {
   Say(k->askEnd);
   std::optional<std::int64_t> end = ReadAddressReply();
   if (!end) return;
+  DefineRange(key, *start, *end);
+}
+
+bool DefineRange(int key, std::int64_t start, std::int64_t end) {
+  const DefineKind* k = KindOfKey(std::toupper(key));
+  if (!k) return false;
   // The range test comes first, so a reversed range outside the code gets
   // the range message.
-  if (!InsideCode(*start) || !InsideCode(*end)) {
+  if (!InsideCode(start) || !InsideCode(end)) {
     Say(k->outOfRange);
-    return;
+    return false;
   }
-  if (*start > *end) {
+  if (start > end) {
     Say(kIllegalRange);
-    return;
+    return false;
   }
-  DescribeStep(ShortText(kDescribe, static_cast<unsigned>(*start), static_cast<unsigned>(*end),
+  DescribeStep(ShortText(kDescribe, static_cast<unsigned>(start), static_cast<unsigned>(end),
                          k->described));
-  if (!RecordReferences(k->kind, *start, *end)) return;
-  SayCuts(*start, *end);
+  if (!RecordReferences(k->kind, start, end)) return false;
+  SayCuts(start, end);
   MarkChanged();
-  if (!InsertArea(&gAreas, static_cast<std::int32_t>(*start), static_cast<std::int32_t>(*end), k->kind)) {
+  if (!InsertArea(&gAreas, static_cast<std::int32_t>(start), static_cast<std::int32_t>(end), k->kind)) {
     // The references recorded above stay.
     Say(kNoRoom);
   }
+  return true;
 }

@@ -321,32 +321,31 @@ const NoteKind kCommentNote = {
     },
     CommentOf, SetComment};
 
-void EditNote(const NoteKind& kind) {
-  std::optional<std::uint16_t> addr = AskAddress(kind.askAddress);
-  if (!addr) return;
-  std::fputs(kind.ask, stdout);
-  const std::string text = Trim(ReadLine());
-  const auto at = static_cast<unsigned>(*addr);
+// The text typed for addr: given, replacing what addr had, or, when empty,
+// removing it.
+void GiveNote(const NoteKind& kind, std::uint16_t addr, const std::string& typed) {
+  const std::string text = Trim(typed);
+  const auto at = static_cast<unsigned>(addr);
   DescribeStep(ShortText(kind.describe, at));
   if (text.empty()) {
-    if (!kind.has(*addr)) {
+    if (!kind.has(addr)) {
       std::printf(kind.none, at);
       return;
     }
-    kind.remove(*addr);
+    kind.remove(addr);
     MarkChanged();
     std::printf(kind.removed, at);
     return;
   }
-  const std::string refusal = kind.refusal(text, *addr);
+  const std::string refusal = kind.refusal(text, addr);
   if (!refusal.empty()) {
     std::printf(kind.refused, refusal.c_str());
     return;
   }
   // The text the address already has changes nothing and leaves nothing to undo.
-  const std::string* now = kind.of(*addr);
+  const std::string* now = kind.of(addr);
   if (!now || *now != text) {
-    kind.give(*addr, text);
+    kind.give(addr, text);
     MarkChanged();
   }
   if (&kind == &kNameNote && !NameAppears(text)) {
@@ -356,9 +355,20 @@ void EditNote(const NoteKind& kind) {
   std::printf(kind.set, at, text.c_str());
 }
 
+void EditNote(const NoteKind& kind) {
+  std::optional<std::uint16_t> addr = AskAddress(kind.askAddress);
+  if (!addr) return;
+  std::fputs(kind.ask, stdout);
+  GiveNote(kind, *addr, ReadLine());
+}
+
 }  // namespace
 
 void NameLabel() { EditNote(kNameNote); }
+
+void NameAddress(std::uint16_t addr, const std::string& name) { GiveNote(kNameNote, addr, name); }
+
+void CommentAddress(std::uint16_t addr, const std::string& text) { GiveNote(kCommentNote, addr, text); }
 
 void CommentLine() { EditNote(kCommentNote); }
 

@@ -75,15 +75,7 @@ void ParseProgramEntry() {
   Say(kAskProgram);
   std::optional<std::int64_t> pc = ReadAddressReply();
   if (!pc) return;
-  if (!InsideCode(*pc)) {
-    Say(kProgramOutOfRange);
-    return;
-  }
-  const std::uint16_t entry = static_cast<std::uint16_t>(*pc);
-  DescribeStep(ShortText(kDescribeProgram, static_cast<unsigned>(entry)));
-  const std::int16_t runsBefore = gRunsShown;
-  FollowEntry(entry);
-  if (gRunsShown == runsBefore) SayNothingFrom(entry);
+  ParseFrom(*pc);
 }
 
 // Each entry is a JP instruction; the entry itself becomes the labelled run
@@ -122,26 +114,7 @@ void ParseAddressTable() {
   Say(kAskTableEnd);
   std::optional<std::int64_t> end = ReadAddressReply();
   if (!end) return;
-  if (!InsideCode(*start) || !InsideCode(*end)) {
-    Say(kTableOutOfRange);
-    return;
-  }
-  if (*start > *end) {
-    Say(kIllegalRange);
-    return;
-  }
-  MarkChanged();
-  DescribeStep(ShortText(kDescribeTable, static_cast<unsigned>(*start), static_cast<unsigned>(*end)));
-  StoreDataRef(static_cast<std::uint16_t>(*start));
-  const std::int16_t runsBefore = gRunsShown;
-  bool followed = false;
-  for (std::int64_t pc = *start; pc < *end; pc += 2) {
-    std::uint16_t pointer = getword(static_cast<std::uint16_t>(pc));
-    FollowEntry(pointer);
-    followed = true;
-  }
-  if (followed && gRunsShown == runsBefore) Say(kNothingInTable);
-  InsertArea(&gAreas, static_cast<std::int32_t>(*start), static_cast<std::int32_t>(*end), addrtable);
+  ParseTable(*start, *end);
 }
 
 // Whether an address taken off the stack is to be parsed: a local code label
@@ -175,6 +148,41 @@ std::uint16_t RunEnd(std::uint16_t start, std::uint16_t parsedend) {
 }
 
 }  // namespace
+
+void ParseFrom(std::int64_t pc) {
+  if (!InsideCode(pc)) {
+    Say(kProgramOutOfRange);
+    return;
+  }
+  const std::uint16_t entry = static_cast<std::uint16_t>(pc);
+  DescribeStep(ShortText(kDescribeProgram, static_cast<unsigned>(entry)));
+  const std::int16_t runsBefore = gRunsShown;
+  FollowEntry(entry);
+  if (gRunsShown == runsBefore) SayNothingFrom(entry);
+}
+
+void ParseTable(std::int64_t start, std::int64_t end) {
+  if (!InsideCode(start) || !InsideCode(end)) {
+    Say(kTableOutOfRange);
+    return;
+  }
+  if (start > end) {
+    Say(kIllegalRange);
+    return;
+  }
+  MarkChanged();
+  DescribeStep(ShortText(kDescribeTable, static_cast<unsigned>(start), static_cast<unsigned>(end)));
+  StoreDataRef(static_cast<std::uint16_t>(start));
+  const std::int16_t runsBefore = gRunsShown;
+  bool followed = false;
+  for (std::int64_t pc = start; pc < end; pc += 2) {
+    std::uint16_t pointer = getword(static_cast<std::uint16_t>(pc));
+    FollowEntry(pointer);
+    followed = true;
+  }
+  if (followed && gRunsShown == runsBefore) Say(kNothingInTable);
+  InsertArea(&gAreas, static_cast<std::int32_t>(start), static_cast<std::int32_t>(end), addrtable);
+}
 
 void ParseVQ() {
   Say(kParseMenu);
