@@ -73,6 +73,10 @@ sigset_t WatchedSignals() {
 struct termios gSaved;  // the terminal as it was before the current raw read
 bool gRaw = false;
 
+// Called around a stop, for a view that has the terminal in a mode of its own.
+void (*gLeaveForStop)() = nullptr;
+void (*gBackFromStop)() = nullptr;
+
 void MakeRaw() {
   struct termios raw = gSaved;
   raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
@@ -102,18 +106,21 @@ class RawMode {
 void StopHere() {
   const bool wasRaw = gRaw;
   RestoreTerminal();
+  if (gLeaveForStop) gLeaveForStop();
   std::fflush(stdout);
   SetHandler(SIGTSTP, SIG_DFL);
   std::raise(SIGTSTP);
   SetHandler(SIGTSTP, RecordStop);
   if (wasRaw && tcgetattr(gFd, &gSaved) == 0) MakeRaw();
+  if (gBackFromStop) gBackFromStop();
 }
 
 // Waits until there is input (or the read will report trouble) for at most
-// timeoutMs, for ever when it is negative; false when the time ran out.
+// timeoutMs, for ever when it is negative; false when the time ran out, or,
+// when interruptible, when a signal that is not recorded here came.
 // Signals are blocked between looking at what was recorded and waiting, so
 // none can slip in between and leave the wait blocked.
-bool WaitInput(int timeoutMs) {
+bool WaitInput(int timeoutMs, bool interruptible = false) {
   const sigset_t watched = WatchedSignals();
   for (;;) {
     sigset_t old;
@@ -143,6 +150,7 @@ bool WaitInput(int timeoutMs) {
     if (r > 0) return true;
     if (r == 0) return false;
     if (err != EINTR) return true;
+    if (interruptible) return false;
   }
 }
 
@@ -374,6 +382,20 @@ void ConsoleSetInput(int fd) {
 }
 
 int GetKey() { return ReadKey(false); }
+
+bool WaitForInput(int timeoutMs) { return WaitInput(timeoutMs, true); }
+
+void SetStopHooks(void (*leave)(), void (*back)()) {
+  gLeaveForStop = leave;
+  gBackFromStop = back;
+}
+
+void InputEnded() {
+  NoteHangUp(-1, errno);
+  CheckSignals();
+  gEof = true;
+  throw EndOfInput{};
+}
 
 int GetMoveKey() { return ReadKey(true); }
 

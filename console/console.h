@@ -68,6 +68,23 @@ constexpr int kKeyPageDown = 0x104;
 // Down come back as the codes above.
 int GetMoveKey();
 
+// For a full-screen view that reads the terminal itself: waits at most
+// timeoutMs (for ever when negative) until the input has a byte, seeing to
+// the signals as every read does (SignalArrived for one that ends the
+// program; Ctrl-Z stops it, see SetStopHooks). False when the time ran out
+// or another signal (a change of the window size) ended the wait.
+bool WaitForInput(int timeoutMs);
+
+// Functions called when Ctrl-Z stops the program: leave before it stops,
+// back once it goes on; null for none. A view that holds the terminal in a
+// mode of its own gives it back in leave and takes it again in back.
+void SetStopHooks(void (*leave)(), void (*back)());
+
+// For such a view, whose read of the input gave nothing: the input is at
+// its end. A terminal that was closed is recorded as its SIGHUP (and
+// SignalArrived thrown) as every read does; otherwise EndOfInput.
+[[noreturn]] void InputEnded();
+
 // True when keys are read from a terminal.
 bool InputIsTerminal();
 
