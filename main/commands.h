@@ -29,6 +29,7 @@ void NameLabel();      // N
 void CommentLine();    // ;
 void ShowXrefs();      // X
 void ImportNames();    // I
+void ShowListing();    // L: the full-screen listing, on a terminal
 
 // The operations behind the dialogues, for the full-screen listing: the
 // same checks, messages and undo lines as the command with these replies.

@@ -52,7 +52,7 @@ struct MenuEntry {
 const MenuEntry kMenuExtra[] = {
     {"N)ame label", true}, {";)Comment", true},       {"X)ref", true},
     {"I)mport names", true}, {"U)ndo", true},        {"H)TML report", true},
-    {"E)xplore", false},     {"L)isting", false},     {"W)rite names", false},
+    {"E)xplore", false},     {"L)isting", true},     {"W)rite names", false},
 };
 
 // The added lines hold as many entries as fit in this many columns, so the
@@ -352,6 +352,9 @@ void RunCommand(int key, std::uint16_t& pc) {
         ImportNames();
         break;
       }
+      case 'L':
+        if (CodeFileReady()) ShowListing();
+        break;
       case 'R':
         ReadCollectAgain();
         break;

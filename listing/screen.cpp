@@ -1,0 +1,891 @@
+// The listing on the screen: every ncurses call of the program is here.
+//
+// The screen is the listing window over two status lines: the first says
+// where the cursor is (its address, its area's kind and range, the name
+// there, the mark, the resolved share), the second holds a message, a
+// prompt or the keys. A key press draws only the rows whose line or look
+// changed; a scroll moves the rows that stay on the terminal (ncurses
+// scrolls them there) and draws the new ones.
+#include <curses.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "areas/areas.h"
+#include "codeimage/codeimage.h"
+#include "console/console.h"
+#include "listing/listing.h"
+#include "names/names.h"
+#include "xref/xref.h"
+
+namespace {
+
+constexpr int kEsc = 27;
+constexpr int kCtrlH = 8;
+constexpr int kDel = 127;
+constexpr std::size_t kHistory = 1000;  // places that Backspace goes back to
+constexpr int kTabWidth = 4;
+constexpr int kEscDelayMs = 50;
+constexpr std::size_t kMaxTyped = 200;  // characters of a prompt's reply
+constexpr int kStatusLines = 2;
+constexpr int kPrefix = 20;  // "C000>C3 10 C0 00+ p "
+
+const char kKeysWide[] =
+    "Up Down PgUp PgDn Home End  g go  Enter follow  Backspace back  / find  n next  "
+    "Space mark  p parse  d define  N name  ; comment  x xrefs  u undo  e explore  q menu";
+const char kKeysNarrow[] = "g go  / find  n next  Enter follow  BS back  Space mark  p d N ; x u e  q menu";
+const char kDefineKeys[] = "Define:  P)rogram  A)ddress table  S)tring  D)ata  V)oid";
+const char kAskAddress[] = "Go to address (hex): ";
+const char kAskSearch[] = "Find (hex bytes or \"text\"): ";
+const char kAskName[] = "Enter name (empty to remove): ";
+const char kAskComment[] = "Enter comment (empty to remove): ";
+const char kNotHex[] = "Not a hexadecimal number.";
+const char kAbove16Bit[] = "Address out of range (0000h-FFFFh).";
+const char kOutside[] = "%04Xh is outside the code.";
+const char kNoOperand[] = "No address in the code on this line.";
+const char kNoPlaceBack[] = "No place to go back to.";
+const char kBadPattern[] = "Give bytes in hex (C3 10 C0) or a text in quotes (\"Hello\").";
+const char kNoSearch[] = "Nothing to find again: / asks for what to find.";
+const char kNotFound[] = "Not found.";
+const char kWrapped[] = "Found from the start of the code.";
+const char kMarkSet[] = "Mark set at %04Xh; Esc drops it.";
+const char kMarkDropped[] = "Mark dropped.";
+const char kNoAddress[] = "This line has no address.";
+const char kNoReferrers[] = "Nothing refers to %04Xh.";
+const char kNotAvailable[] = "E)xplore is not available yet.";
+const char kXrefTitle[] = " References to %04Xh: Enter goes there, Esc closes ";
+
+enum Pair : short { kPairProgram = 1, kPairTable, kPairString, kPairData, kPairVoid, kPairOther, kPairComment, kPairStatus };
+
+volatile sig_atomic_t gResized = 0;
+bool gContinued = false;  // the program went on after Ctrl-Z stopped it
+
+extern "C" void NoteResize(int) { gResized = 1; }
+
+void LeaveForStop() { endwin(); }
+void BackFromStop() { gContinued = true; }
+
+std::string Format(const char* format, unsigned value) {
+  char text[96];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+// The terminal in the view's hands while the object lives; the destructor
+// gives it back as it was, whichever way the view ends.
+class Terminal {
+ public:
+  Terminal() {
+    std::fflush(stdout);
+    const int fd = dup(STDOUT_FILENO);
+    if (fd < 0 || !(out_ = fdopen(fd, "w"))) {
+      if (fd >= 0) close(fd);
+      throw std::runtime_error("the terminal cannot be written");
+    }
+    struct sigaction sa {};
+    sa.sa_handler = NoteResize;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGWINCH, &sa, &oldWinch_);
+    screen_ = newterm(nullptr, out_, stdin);
+    if (!screen_) {
+      sigaction(SIGWINCH, &oldWinch_, nullptr);
+      std::fclose(out_);
+      throw std::runtime_error("the terminal's type is not known (TERM)");
+    }
+    set_term(screen_);
+    cbreak();
+    noecho();
+    nonl();
+    typeahead(-1);
+    set_escdelay(kEscDelayMs);
+    curs_set(0);
+    if (has_colors()) {
+      start_color();
+      use_default_colors();
+      init_pair(kPairProgram, -1, -1);
+      init_pair(kPairTable, COLOR_MAGENTA, -1);
+      init_pair(kPairString, COLOR_YELLOW, -1);
+      init_pair(kPairData, COLOR_CYAN, -1);
+      init_pair(kPairVoid, COLOR_RED, -1);
+      init_pair(kPairOther, COLOR_BLUE, -1);
+      init_pair(kPairComment, COLOR_GREEN, -1);
+      init_pair(kPairStatus, COLOR_BLACK, COLOR_CYAN);
+    }
+    gResized = 0;
+    gContinued = false;
+    SetStopHooks(LeaveForStop, BackFromStop);
+  }
+  ~Terminal() {
+    SetStopHooks(nullptr, nullptr);
+    endwin();
+    delscreen(screen_);
+    std::fclose(out_);
+    sigaction(SIGWINCH, &oldWinch_, nullptr);
+  }
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+ private:
+  std::FILE* out_ = nullptr;
+  SCREEN* screen_ = nullptr;
+  struct sigaction oldWinch_ {};
+};
+
+// A window that is deleted with its owner.
+struct WindowDeleter {
+  void operator()(WINDOW* w) const {
+    if (w) delwin(w);
+  }
+};
+using Window = std::unique_ptr<WINDOW, WindowDeleter>;
+
+char KindLetter(atype kind) {
+  static const char kLetters[] = "vpasdnm";
+  return kind < 7 ? kLetters[kind] : ' ';
+}
+
+short PairOfKind(atype kind) {
+  switch (kind) {
+    case program:
+      return kPairProgram;
+    case addrtable:
+      return kPairTable;
+    case string:
+      return kPairString;
+    case data:
+      return kPairData;
+    case vacuum:
+      return kPairVoid;
+    default:
+      return kPairOther;
+  }
+}
+
+const area* AreaHolding(std::uint16_t addr) {
+  for (const area* a = gAreas; a; a = a->nextarea)
+    if (addr >= a->start && addr <= a->end) return a;
+  return nullptr;
+}
+
+char* PutHex2(char* out, std::uint8_t b) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  *out++ = kDigits[b >> 4];
+  *out++ = kDigits[b & 15];
+  return out;
+}
+
+// Where the cursor or the mark stands: a line, and the address inside it
+// that it was sent to (by g, Enter or a search) when that is not the line's
+// first.
+struct Position {
+  std::size_t line;
+  std::optional<std::uint16_t> exact;
+};
+
+// How a row looks besides its line.
+enum Look : int { kPlain, kMarked, kCursor };
+
+class View {
+ public:
+  explicit View(const ListingActions& actions) : actions_(actions) {
+    text_.Build();
+    Layout();
+    // The cursor starts on the first line of the code.
+    const std::size_t first = text_.LineOf(static_cast<std::uint16_t>(Org));
+    if (first != ListingText::npos) cursor_ = first;
+  }
+
+  void Run() {
+    for (;;) {
+      Draw();
+      const int key = ReadKey();
+      message_.clear();
+      if (!Handle(key)) return;
+    }
+  }
+
+ private:
+  // --- Keys ------------------------------------------------------------------
+
+  // The next key; the screen follows a resize or a return from Ctrl-Z while
+  // the view waits for it.
+  int ReadKey() {
+    for (;;) {
+      if (gResized || gContinued) {
+        Refit();
+        Draw();
+        if (prompting_) DrawPrompt();
+      }
+      if (!WaitForInput(-1)) continue;
+      if (gResized || gContinued) continue;
+      errno = 0;
+      const int c = wgetch(list_.get());
+      if (c != ERR) return c;
+      if (errno == EINTR) continue;
+      InputEnded();
+    }
+  }
+
+  // False when the view ends.
+  bool Handle(int key) {
+    const std::size_t rows = static_cast<std::size_t>(ListRows());
+    if (key == KEY_UP || key == KEY_DOWN || key == KEY_PPAGE || key == KEY_NPAGE || key == KEY_HOME ||
+        key == KEY_END)
+      exact_.reset();
+    switch (key) {
+      case KEY_UP:
+        if (cursor_ > 0) --cursor_;
+        break;
+      case KEY_DOWN:
+        if (cursor_ + 1 < text_.size()) ++cursor_;
+        break;
+      case KEY_PPAGE:
+        cursor_ = cursor_ > rows ? cursor_ - rows : 0;
+        top_ = top_ > rows ? top_ - rows : 0;
+        break;
+      case KEY_NPAGE:
+        cursor_ = std::min(cursor_ + rows, LastLine());
+        top_ = std::min(top_ + rows, LastLine());
+        break;
+      case KEY_HOME:
+        cursor_ = 0;
+        break;
+      case KEY_END:
+        cursor_ = LastLine();
+        break;
+      case KEY_RESIZE:
+        Refit();
+        break;
+      case 'g':
+        AskGoTo();
+        break;
+      case '\r':
+      case '\n':
+      case KEY_ENTER:
+        Follow();
+        break;
+      case KEY_BACKSPACE:
+      case kDel:
+      case kCtrlH:
+        GoBack();
+        break;
+      case '/':
+        AskSearch();
+        break;
+      case 'n':
+        FindNext();
+        break;
+      case ' ':
+        SetMark();
+        break;
+      case kEsc:
+        if (!mark_) return false;
+        mark_.reset();
+        message_ = kMarkDropped;
+        break;
+      case 'q':
+        return false;
+      case 'p':
+        Parse();
+        break;
+      case 'd':
+        Define();
+        break;
+      case 'N':
+        Note(actions_.name, kAskName, NameOf);
+        break;
+      case ';':
+        Note(actions_.comment, kAskComment, CommentOf);
+        break;
+      case 'x':
+        ShowReferrers();
+        break;
+      case 'u':
+        if (actions_.undo) Changed(actions_.undo());
+        break;
+      case 'e':
+        if (!actions_.explore) {
+          message_ = kNotAvailable;
+        } else if (const auto addr = CursorAddress()) {
+          Changed(actions_.explore(*addr));
+        }
+        break;
+      default:
+        break;
+    }
+    return true;
+  }
+
+  std::size_t LastLine() const { return text_.size() ? text_.size() - 1 : 0; }
+
+  // The cursor's address: the one it was sent to inside its line, or its
+  // line's.
+  std::optional<std::uint16_t> Here() const { return exact_ ? exact_ : text_.AddressAt(cursor_); }
+
+  std::optional<std::uint16_t> CursorAddress() {
+    const std::optional<std::uint16_t> addr = Here();
+    if (!addr) message_ = kNoAddress;
+    return addr;
+  }
+
+  // --- Places ----------------------------------------------------------------
+
+  void GoTo(std::uint16_t addr, bool remember) {
+    const std::size_t line = text_.LineOf(addr);
+    if (line == ListingText::npos) {
+      message_ = Format(kOutside, addr);
+      return;
+    }
+    if (remember) {
+      if (const auto here = Here()) {
+        history_.push_back(*here);
+        if (history_.size() > kHistory) history_.pop_front();
+      }
+    }
+    cursor_ = line;
+    // An address inside the bytes of its line stays the cursor's own.
+    exact_.reset();
+    if (text_.line(line).placed && text_.line(line).addr != addr) exact_ = addr;
+    const std::size_t rows = static_cast<std::size_t>(ListRows());
+    if (cursor_ < top_ || cursor_ >= top_ + rows) top_ = cursor_ > rows / 3 ? cursor_ - rows / 3 : 0;
+  }
+
+  void AskGoTo() {
+    const std::optional<std::string> typed = Ask(kAskAddress, "");
+    if (!typed) return;
+    const std::optional<std::uint64_t> addr = HexNumber(*typed);
+    if (!addr) {
+      message_ = kNotHex;
+    } else if (*addr > 0xFFFF) {
+      message_ = kAbove16Bit;
+    } else {
+      GoTo(static_cast<std::uint16_t>(*addr), true);
+    }
+  }
+
+  void Follow() {
+    const std::optional<std::uint16_t> target = text_.OperandTarget(cursor_);
+    if (!target) {
+      message_ = kNoOperand;
+      return;
+    }
+    GoTo(*target, true);
+  }
+
+  void GoBack() {
+    if (history_.empty()) {
+      message_ = kNoPlaceBack;
+      return;
+    }
+    const std::uint16_t addr = history_.back();
+    history_.pop_back();
+    GoTo(addr, false);
+  }
+
+  void AskSearch() {
+    const std::optional<std::string> typed = Ask(kAskSearch, "");
+    if (!typed) return;
+    const std::optional<std::vector<std::uint8_t>> pattern = SearchPattern(*typed);
+    if (!pattern) {
+      message_ = kBadPattern;
+      return;
+    }
+    search_ = *pattern;
+    FindNext();
+  }
+
+  void FindNext() {
+    if (search_.empty()) {
+      message_ = kNoSearch;
+      return;
+    }
+    const std::optional<std::uint16_t> from = Here();
+    bool wrapped = false;
+    const std::optional<std::uint16_t> at =
+        FindPattern(search_, from ? *from : static_cast<std::uint16_t>(gEndOfCode), wrapped);
+    if (!at) {
+      message_ = kNotFound;
+      return;
+    }
+    GoTo(*at, true);
+    // The line of the match itself, not a label or comment above it.
+    while (cursor_ + 1 < text_.size() && text_.line(cursor_).bytes == 0 &&
+           text_.AddressAt(cursor_ + 1) == at)
+      ++cursor_;
+    if (wrapped) message_ = kWrapped;
+  }
+
+  // --- The mark and the actions ------------------------------------------------
+
+  void SetMark() {
+    const std::optional<std::uint16_t> addr = CursorAddress();
+    if (!addr) return;
+    mark_ = Position{cursor_, exact_};
+    message_ = Format(kMarkSet, *addr);
+  }
+
+  // The last line at or before i that has an address.
+  std::size_t PlacedAtOrBefore(std::size_t i) const {
+    while (i > 0 && !text_.line(i).placed) --i;
+    return i;
+  }
+
+  // The first and the last address of a position: a line from its address
+  // to its last byte, or the one address the cursor was sent to.
+  std::optional<AddressRange> Span(const Position& at) const {
+    if (at.exact) return AddressRange{*at.exact, *at.exact};
+    const std::optional<std::uint16_t> first = text_.AddressAt(at.line);
+    if (!first) return std::nullopt;
+    const std::size_t last = PlacedAtOrBefore(at.line);
+    const std::uint16_t end = text_.line(last).placed && text_.line(last).addr == *first
+                                  ? text_.LastAddressOf(last)
+                                  : *first;
+    return AddressRange{*first, end};
+  }
+
+  // From the mark to the cursor, whichever comes first.
+  std::optional<AddressRange> MarkedRange() const {
+    if (!mark_) return std::nullopt;
+    const std::optional<AddressRange> a = Span(*mark_);
+    const std::optional<AddressRange> b = Span(Position{cursor_, exact_});
+    if (!a || !b) return std::nullopt;
+    return AddressRange{std::min(a->first, b->first), std::max(a->last, b->last)};
+  }
+
+  bool IsMarked(std::size_t line) const {
+    return mark_ && line >= std::min(mark_->line, cursor_) && line <= std::max(mark_->line, cursor_);
+  }
+
+  // After an action: its message, and the listing made again with the
+  // cursor on the address where it stood.
+  void Changed(const std::string& said) {
+    const std::optional<std::uint16_t> addr = Here();
+    const std::size_t offset = cursor_ >= top_ ? cursor_ - top_ : 0;
+    mark_.reset();
+    text_.Build();
+    exact_.reset();
+    if (addr && text_.LineOf(*addr) != ListingText::npos) {
+      GoTo(*addr, false);
+    } else {
+      cursor_ = std::min(cursor_, LastLine());
+    }
+    top_ = cursor_ > offset ? cursor_ - offset : 0;
+    message_ = said;
+    Invalidate();
+  }
+
+  void Parse() {
+    if (const std::optional<AddressRange> range = MarkedRange()) {
+      if (actions_.parseTable) Changed(actions_.parseTable(*range));
+      return;
+    }
+    if (const auto addr = CursorAddress())
+      if (actions_.parseFrom) Changed(actions_.parseFrom(*addr));
+  }
+
+  void Define() {
+    message_ = kDefineKeys;
+    Draw();
+    const int key = ReadKey();
+    message_.clear();
+    const int kind = key >= 0 && key < 0x80 ? std::tolower(key) : 0;
+    if (kind != 'p' && kind != 'a' && kind != 's' && kind != 'd' && kind != 'v') return;
+    std::optional<AddressRange> range = MarkedRange();
+    if (!range) {
+      const std::optional<std::uint16_t> addr = CursorAddress();
+      if (!addr) return;
+      range = NaturalRange(text_, kind, *addr);
+      if (!range) {
+        message_ = Format(kOutside, *addr);
+        return;
+      }
+    }
+    if (actions_.define) Changed(actions_.define(kind, *range));
+  }
+
+  void Note(const std::function<std::string(std::uint16_t, const std::string&)>& action, const char* ask,
+            const std::string* (*now)(std::uint16_t)) {
+    const std::optional<std::uint16_t> addr = CursorAddress();
+    if (!addr || !action) return;
+    const std::string* given = now(*addr);
+    const std::optional<std::string> typed = Ask(ask, given ? *given : std::string());
+    if (!typed) return;
+    Changed(action(*addr, *typed));
+  }
+
+  // --- Cross-references ------------------------------------------------------------
+
+  void ShowReferrers() {
+    const std::optional<std::uint16_t> addr = CursorAddress();
+    if (!addr) return;
+    std::vector<std::uint16_t> from;
+    BuildCrossRefs();
+    for (RefUse use : kRefUses) {
+      const Referrers refs = ReferrersOf(*addr, use);
+      from.insert(from.end(), refs.first, refs.last);
+    }
+    ReleaseCrossRefs();
+    if (from.empty()) {
+      message_ = Format(kNoReferrers, *addr);
+      return;
+    }
+    std::sort(from.begin(), from.end());
+    from.erase(std::unique(from.begin(), from.end()), from.end());
+    std::vector<std::string> rows;
+    for (std::uint16_t f : from) {
+      char head[8];
+      std::snprintf(head, sizeof head, "%04X  ", static_cast<unsigned>(f));
+      std::string row = head;
+      std::size_t line = text_.LineOf(f);
+      while (line != ListingText::npos && line + 1 < text_.size() && text_.line(line).bytes == 0 &&
+             text_.AddressAt(line + 1) == f)
+        ++line;
+      if (line != ListingText::npos) row += Expand(text_.Text(line), 0, 1 << 16);
+      rows.push_back(row);
+    }
+    std::size_t chosen = 0;
+    for (;;) {
+      const int height = std::max(3, std::min(static_cast<int>(rows.size()) + 2, ListRows()));
+      const int width = std::max(20, std::min(cols_ - 2, 76));
+      Window frame(newwin(height, width, std::max(0, (ListRows() - height) / 2), std::max(0, (cols_ - width) / 2)));
+      if (!frame) return;
+      WINDOW* const w = frame.get();
+      keypad(w, TRUE);
+      const int inside = height - 2;
+      const std::size_t first =
+          chosen >= static_cast<std::size_t>(inside) ? chosen - static_cast<std::size_t>(inside) + 1 : 0;
+      werase(w);
+      box(w, 0, 0);
+      mvwaddnstr(w, 0, 2, Format(kXrefTitle, *addr).c_str(), width - 4);
+      for (int r = 0; r < inside && first + static_cast<std::size_t>(r) < rows.size(); ++r) {
+        const std::size_t i = first + static_cast<std::size_t>(r);
+        std::string shown = rows[i];
+        shown.resize(static_cast<std::size_t>(width - 2), ' ');
+        wattrset(w, i == chosen ? A_REVERSE : A_NORMAL);
+        mvwaddnstr(w, r + 1, 1, shown.c_str(), width - 2);
+      }
+      wattrset(w, A_NORMAL);
+      wnoutrefresh(w);
+      doupdate();
+      const int key = ReadKey();
+      if (key == KEY_UP && chosen > 0) --chosen;
+      if (key == KEY_DOWN && chosen + 1 < rows.size()) ++chosen;
+      if (key == kEsc || key == 'q' || key == '\r' || key == '\n' || key == KEY_ENTER) {
+        frame.reset();
+        Invalidate();
+        touchwin(list_.get());
+        if (key != kEsc && key != 'q') GoTo(from[chosen], true);
+        return;
+      }
+      if (key == KEY_RESIZE) Refit();
+      Draw();
+    }
+  }
+
+  // --- Prompts -----------------------------------------------------------------
+
+  // A reply typed in the status line; nullopt when Esc cancels it.
+  std::optional<std::string> Ask(const char* prompt, std::string typed) {
+    prompt_ = prompt;
+    prompting_ = true;
+    for (;;) {
+      typed_ = typed;
+      DrawPrompt();
+      const int key = ReadKey();
+      if (key == kEsc) break;
+      if (key == '\r' || key == '\n' || key == KEY_ENTER) {
+        prompting_ = false;
+        shownStatus_[1].clear();
+        curs_set(0);
+        return typed;
+      }
+      if (key == KEY_BACKSPACE || key == kDel || key == kCtrlH) {
+        if (!typed.empty()) typed.pop_back();
+      } else if (key >= 0x20 && key < 0x7F && typed.size() < kMaxTyped) {
+        typed.push_back(static_cast<char>(key));
+      } else if (key == KEY_RESIZE) {
+        Refit();
+        Draw();
+      }
+    }
+    prompting_ = false;
+    shownStatus_[1].clear();
+    curs_set(0);
+    return std::nullopt;
+  }
+
+  void DrawPrompt() {
+    std::string line = prompt_ + typed_;
+    // The end of a long reply stays in view.
+    const std::size_t width = static_cast<std::size_t>(std::max(1, cols_ - 1));
+    if (line.size() > width) line = line.substr(line.size() - width);
+    WINDOW* w = status_.get();
+    wmove(w, 1, 0);
+    waddnstr(w, line.c_str(), cols_);
+    wclrtoeol(w);
+    shownStatus_[1] = line;
+    curs_set(1);
+    wnoutrefresh(w);
+    doupdate();
+  }
+
+  // --- The screen ----------------------------------------------------------------
+
+  int ListRows() const { return std::max(1, rows_ - kStatusLines); }
+
+  // Windows for the terminal's size now.
+  void Layout() {
+    rows_ = std::max(LINES, kStatusLines + 1);
+    cols_ = std::max(COLS, 1);
+    list_.reset();
+    status_.reset();
+    list_.reset(newwin(ListRows(), cols_, 0, 0));
+    status_.reset(newwin(kStatusLines, cols_, ListRows(), 0));
+    if (!list_ || !status_) throw std::runtime_error("no room for the listing's windows");
+    keypad(list_.get(), TRUE);
+    idlok(list_.get(), TRUE);
+    if (has_colors()) wbkgdset(status_.get(), COLOR_PAIR(kPairStatus));
+    Invalidate();
+  }
+
+  // After a resize, or back from a stop: the size asked of the terminal,
+  // and everything drawn again.
+  void Refit() {
+    gResized = 0;
+    gContinued = false;
+    struct winsize ws {};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
+      resizeterm(ws.ws_row, ws.ws_col);
+    clearok(curscr, TRUE);
+    Layout();
+  }
+
+  void Invalidate() {
+    shown_.assign(static_cast<std::size_t>(ListRows()), Shown{});
+    shownStatus_[0].clear();
+    shownStatus_[1].clear();
+    redrawAll_ = true;
+  }
+
+  struct Shown {
+    std::size_t line = ListingText::npos - 1;  // no line drawn yet
+    Look look = kPlain;
+    bool operator!=(const Shown& o) const { return line != o.line || look != o.look; }
+  };
+
+  // The text of a source line with its tabs expanded, from column skip on,
+  // at most width characters.
+  static std::string Expand(std::string_view text, int skip, int width) {
+    std::string out;
+    int column = 0;
+    for (char c : text) {
+      if (c == '\t') {
+        do {
+          if (column >= skip && column - skip < width) out.push_back(' ');
+          ++column;
+        } while (column % kTabWidth != 0);
+      } else {
+        if (column >= skip && column - skip < width)
+          out.push_back(static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c);
+        ++column;
+      }
+      if (column - skip >= width) break;
+    }
+    return out;
+  }
+
+  void DrawRow(int row, std::size_t index, Look look) {
+    WINDOW* w = list_.get();
+    wmove(w, row, 0);
+    if (index >= text_.size()) {
+      wattrset(w, A_NORMAL);
+      wclrtoeol(w);
+      return;
+    }
+    const ListingLine& line = text_.line(index);
+    char prefix[kPrefix + 1];
+    std::fill(prefix, prefix + kPrefix, ' ');
+    prefix[kPrefix] = '\0';
+    atype kind = notfound;
+    if (line.placed) {
+      static const char kDigits[] = "0123456789ABCDEF";
+      for (int i = 0; i < 4; ++i) prefix[i] = kDigits[line.addr >> (12 - 4 * i) & 15];
+      char* out = prefix + 5;
+      const int shown = std::min<int>(line.bytes, 4);
+      for (int i = 0; i < shown; ++i) {
+        out = PutHex2(out, getbyte(static_cast<std::uint16_t>(line.addr + i)));
+        if (i + 1 < shown) ++out;
+      }
+      if (line.bytes > 4) *out = '+';
+      kind = SearchArea(gAreas, line.addr);
+      prefix[18] = KindLetter(kind);
+    }
+    prefix[4] = look == kCursor ? '>' : look == kMarked ? '|' : ' ';
+    const attr_t base = look == kCursor ? A_REVERSE : look == kMarked ? A_BOLD : A_NORMAL;
+    wattrset(w, base);
+    waddnstr(w, prefix, std::min(cols_, kPrefix));
+    if (cols_ > kPrefix) {
+      const int width = cols_ - kPrefix;
+      std::string body = Expand(text_.Text(index), 0, width);
+      if (look == kCursor) body.resize(static_cast<std::size_t>(width), ' ');
+      short pair = kind == notfound ? 0 : PairOfKind(kind);
+      attr_t extra = A_NORMAL;
+      if (line.kind == LineKind::comment) pair = kPairComment;
+      if (line.kind == LineKind::label) extra = A_BOLD;
+      if (has_colors()) wattrset(w, base | extra | COLOR_PAIR(pair));
+      else wattrset(w, base | extra);
+      // The kind letter in the area's colour too.
+      if (has_colors() && kind != notfound) {
+        mvwaddch(w, row, 18, static_cast<chtype>(prefix[18]) | base | A_BOLD | COLOR_PAIR(PairOfKind(kind)));
+        wmove(w, row, kPrefix);
+      }
+      waddnstr(w, body.c_str(), static_cast<int>(body.size()));
+    }
+    wattrset(w, A_NORMAL);
+    if (getcurx(w) < cols_ && getcury(w) == row) wclrtoeol(w);
+  }
+
+  std::string StatusText() const {
+    std::string s;
+    const std::optional<std::uint16_t> addr = Here();
+    char piece[128];
+    if (addr) {
+      std::snprintf(piece, sizeof piece, " %04Xh", static_cast<unsigned>(*addr));
+      s += piece;
+      if (const area* a = AreaHolding(*addr)) {
+        std::snprintf(piece, sizeof piece, "  %s %04Xh-%04Xh", gAreaTypes[a->areatype],
+                      static_cast<unsigned>(a->start), static_cast<unsigned>(a->end));
+        s += piece;
+      }
+      if (const std::string* name = NameOf(*addr)) {
+        s += "  " + *name;
+      } else if (text_.HasLabelLine(*addr)) {
+        char label[kLabelNameSize];
+        LabelName(*addr, label);
+        s += std::string("  ") + label;
+      }
+    }
+    if (const std::optional<AddressRange> range = MarkedRange()) {
+      std::snprintf(piece, sizeof piece, "  marked %04Xh-%04Xh", static_cast<unsigned>(range->first),
+                    static_cast<unsigned>(range->last));
+      s += piece;
+    }
+    std::snprintf(piece, sizeof piece, "%.2f%% resolved ", static_cast<double>(ResolvedAreas()));
+    const std::size_t room = static_cast<std::size_t>(std::max(cols_, 1));
+    if (s.size() + 2 + std::strlen(piece) <= room) s.resize(room - std::strlen(piece), ' ');
+    else s += "  ";
+    return s + piece;
+  }
+
+  void DrawStatus() {
+    WINDOW* w = status_.get();
+    const std::string lines[kStatusLines] = {
+        StatusText(),
+        !message_.empty() ? " " + message_ : std::string(" ") + (cols_ >= 160 ? kKeysWide : kKeysNarrow)};
+    for (int i = 0; i < kStatusLines; ++i) {
+      if (prompting_ && i == 1) continue;
+      if (lines[i] == shownStatus_[i]) continue;
+      shownStatus_[i] = lines[i];
+      wmove(w, i, 0);
+      wattrset(w, i == 0 ? A_REVERSE : A_NORMAL);
+      if (has_colors()) wattrset(w, i == 0 ? COLOR_PAIR(kPairStatus) : A_NORMAL);
+      std::string shown = lines[i];
+      if (i == 0) shown.resize(static_cast<std::size_t>(cols_), ' ');
+      waddnstr(w, shown.c_str(), cols_);
+      wattrset(w, A_NORMAL);
+      if (getcury(w) == i && getcurx(w) < cols_) wclrtoeol(w);
+    }
+    wnoutrefresh(w);
+  }
+
+  void Draw() {
+    const std::size_t rows = static_cast<std::size_t>(ListRows());
+    if (cursor_ >= text_.size()) cursor_ = LastLine();
+    if (top_ > LastLine()) top_ = LastLine();
+    if (cursor_ < top_) top_ = cursor_;
+    if (cursor_ >= top_ + rows) top_ = cursor_ - rows + 1;
+    // Rows that stay on the screen are scrolled there, not drawn again.
+    if (!redrawAll_ && top_ != shownTop_) {
+      const long shift = static_cast<long>(top_) - static_cast<long>(shownTop_);
+      if (shift > -static_cast<long>(rows) && shift < static_cast<long>(rows)) {
+        scrollok(list_.get(), TRUE);
+        wscrl(list_.get(), static_cast<int>(shift));
+        scrollok(list_.get(), FALSE);
+        std::vector<Shown> moved(rows);
+        for (std::size_t r = 0; r < rows; ++r) {
+          const long from = static_cast<long>(r) + shift;
+          if (from >= 0 && from < static_cast<long>(rows)) moved[r] = shown_[static_cast<std::size_t>(from)];
+        }
+        shown_ = std::move(moved);
+      }
+    }
+    redrawAll_ = false;
+    shownTop_ = top_;
+    for (std::size_t r = 0; r < rows; ++r) {
+      const std::size_t index = top_ + r;
+      Shown want{index, index == cursor_ ? kCursor : IsMarked(index) ? kMarked : kPlain};
+      if (index >= text_.size()) want = Shown{ListingText::npos, kPlain};
+      if (shown_[r] != want) {
+        DrawRow(static_cast<int>(r), want.line, want.look);
+        shown_[r] = want;
+      }
+    }
+    wnoutrefresh(list_.get());
+    DrawStatus();
+    doupdate();
+  }
+
+  const ListingActions& actions_;
+  ListingText text_;
+  std::size_t cursor_ = 0;
+  std::size_t top_ = 0;
+  std::optional<std::uint16_t> exact_;  // the cursor's address inside its line, when sent there
+  std::optional<Position> mark_;
+  std::deque<std::uint16_t> history_;
+  std::vector<std::uint8_t> search_;
+  std::string message_;
+  bool prompting_ = false;
+  std::string prompt_;
+  std::string typed_;
+
+  Window list_;
+  Window status_;
+  int rows_ = 0;
+  int cols_ = 0;
+  std::vector<Shown> shown_;
+  std::size_t shownTop_ = 0;
+  bool redrawAll_ = true;
+  std::string shownStatus_[kStatusLines];
+};
+
+}  // namespace
+
+bool ListingCanRun() { return InputIsTerminal() && isatty(STDOUT_FILENO) == 1; }
+
+void RunListing(const ListingActions& actions) {
+  std::string failure;
+  try {
+    Terminal terminal;
+    View view(actions);
+    view.Run();
+  } catch (const SignalArrived&) {
+    throw;
+  } catch (const EndOfInput&) {
+    throw;
+  } catch (const std::exception& e) {
+    failure = e.what();
+  }
+  if (!failure.empty()) std::printf("The listing failed: %s.\n", failure.c_str());
+}
