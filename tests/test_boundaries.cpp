@@ -186,6 +186,18 @@ TEST(Boundaries, OverlappingRuns) {
   }
 }
 
+// The HTML report lists the same lines, the run's start with its anchor.
+TEST(Boundaries, ReportShowsTheRun) {
+  TempDir dir;
+  WriteFile(dir.file("code.bin"), std::string("\xFD\xC3\x00\x50\xC9", 5));
+  ASSERT_EQ(RunCorvane(dir.path(), "code.bin\n4000\nPP4001\nPP4000\nHQ").status, 0);
+  const std::string html = ReadFile(dir.file("out.html"));
+  EXPECT_NE(html.find("<span id=4000>.L_4000</span>\r\n\t\t\t\tDEFB $FD\t; FD prefix of the instruction at 4000h\r\n"
+                      "<span id=4001>.L_4001</span>\r\n\t\t\t\tJP     <a href=#x5000>L_5000</a>\r\n"),
+            std::string::npos)
+      << html;
+}
+
 // The runs go into the collect file only when they decide the listing, and
 // come back from it: the restored analysis writes the same out.asm. A file
 // without them (any file written before they were kept) lists each program
