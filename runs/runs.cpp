@@ -24,14 +24,13 @@ std::int32_t Length(std::int32_t addr) {
 }  // namespace
 
 void NoteRun(std::uint16_t start, std::uint16_t end) {
-  const auto held = gRuns.find(start);
-  if (Recording()) {
-    if (held == gRuns.end())
-      RecordUndo([start] { gRuns.erase(start); });
-    else if (held->second != end)
-      RecordUndo([start, was = held->second] { gRuns[start] = was; });
+  const auto [held, added] = gRuns.try_emplace(start, end);
+  if (added) {
+    if (Recording()) RecordUndo([start] { gRuns.erase(start); });
+  } else if (held->second != end) {
+    if (Recording()) RecordUndo([start, was = held->second] { gRuns[start] = was; });
+    held->second = end;
   }
-  gRuns[start] = end;
 }
 
 void ClearRuns() { gRuns.clear(); }
@@ -49,7 +48,7 @@ bool RunsShapeListing() {
 }
 
 ProgramWalk::ProgramWalk(std::uint16_t start, std::uint16_t end)
-    : stack_{{start, start, kPast, false}},
+    : top_{start, start, kPast, false},
       next_(gRuns.lower_bound(start)),
       stop_(gRuns.upper_bound(end)),
       nextStart_(next_ == stop_ ? kPast : next_->first),
@@ -57,35 +56,34 @@ ProgramWalk::ProgramWalk(std::uint16_t start, std::uint16_t end)
 
 void ProgramWalk::Settle(std::int32_t pc) {
   for (;;) {
-    Decoding& top = stack_.back();
-    while (top.at < pc && top.at <= top.end) {
-      top.prev = top.at;
-      top.at += Length(top.at);
+    while (top_.at < pc && top_.at <= top_.end) {
+      top_.prev = top_.at;
+      top_.at += Length(top_.at);
     }
-    if (stack_.size() == 1) return;
+    if (below_.empty()) return;
     // A run covers pc while the instruction that holds pc began within it.
-    const bool covers = top.at == pc ? pc <= top.end : top.at > pc && top.prev <= top.end;
+    const bool covers = top_.at == pc ? pc <= top_.end : top_.at > pc && top_.prev <= top_.end;
     if (covers) return;
-    const Decoding done = top;
-    stack_.pop_back();
+    const Decoding done = top_;
+    top_ = below_.back();
+    below_.pop_back();
     if (done.sameAsBelow) {
       // The decoding below is this one from where this one began.
-      stack_.back().at = done.at;
-      stack_.back().prev = done.prev;
+      top_.at = done.at;
+      top_.prev = done.prev;
     }
   }
 }
 
-bool ProgramWalk::Begins(std::int32_t pc, Piece& hidden) {
+bool ProgramWalk::Turns(std::int32_t pc, Piece& hidden) {
   Settle(pc);
   if (pc == nextStart_) {
-    const bool same = stack_.back().at == pc;
-    stack_.push_back({pc, pc, next_->second, same});
+    below_.push_back(top_);
+    top_ = {pc, pc, next_->second, below_.back().at == pc};
     ++next_;
     nextStart_ = next_ == stop_ ? kPast : next_->first;
   }
-  const Decoding& top = stack_.back();
-  if (top.at == pc) return true;
-  hidden = {PieceKind::hidden, std::min({top.at - 1, nextStart_ - 1, end_}), static_cast<std::uint16_t>(top.prev)};
+  if (top_.at == pc) return true;
+  hidden = {PieceKind::hidden, std::min({top_.at - 1, nextStart_ - 1, end_}), static_cast<std::uint16_t>(top_.prev)};
   return false;
 }

@@ -54,17 +54,23 @@ class ProgramWalk {
   // At pc, where the last piece ended (the area's start at first): true
   // when an instruction begins there; otherwise false with the hidden bytes
   // that begin there in hidden.
-  bool Begins(std::int32_t pc, Piece& hidden);
+  bool Begins(std::int32_t pc, Piece& hidden) {
+    // Most pieces begin where the decoding on top goes on, with no run
+    // starting there and that decoding not ended.
+    if (__builtin_expect(top_.at == pc && pc != nextStart_ && pc <= top_.end, 1)) return true;
+    return Turns(pc, hidden);
+  }
 
   // The instruction that begins at pc and ends at last, as the formatter
   // decodes it: whole, or cut before the start of a run. An instruction
   // that the area's end cuts is the caller's to write.
   Piece Instruction(std::int32_t pc, std::int32_t last) {
-    Decoding& top = stack_.back();
-    top.prev = pc;
-    top.at = last + 1;
-    if (nextStart_ <= last) return {PieceKind::cut, nextStart_ - 1, static_cast<std::uint16_t>(pc)};
-    return {PieceKind::instruction, last, static_cast<std::uint16_t>(pc)};
+    top_.at = last + 1;
+    if (__builtin_expect(nextStart_ > last, 1)) return {PieceKind::instruction, last, static_cast<std::uint16_t>(pc)};
+    // A decoding is read at prev only where the run it covers ends inside
+    // the instruction that begins there.
+    top_.prev = pc;
+    return {PieceKind::cut, nextStart_ - 1, static_cast<std::uint16_t>(pc)};
   }
 
  private:
@@ -77,8 +83,11 @@ class ProgramWalk {
     bool sameAsBelow;   // began where the decoding below had an instruction
   };
   void Settle(std::int32_t pc);
+  // Begins where a run starts or ends, or inside an instruction.
+  __attribute__((noinline)) bool Turns(std::int32_t pc, Piece& hidden);
 
-  std::vector<Decoding> stack_;
+  Decoding top_;                 // the decoding the listing follows
+  std::vector<Decoding> below_;  // the decodings it covers, the nearest last
   std::map<std::uint16_t, std::uint16_t>::const_iterator next_;
   std::map<std::uint16_t, std::uint16_t>::const_iterator stop_;
   std::int32_t nextStart_;  // the start of the next run of the area, or past it
