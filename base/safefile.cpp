@@ -1,7 +1,6 @@
 // The temporary file, its commit by rename and its removal.
 #include "base/safefile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,42 +39,13 @@ bool SafeFile::Open() {
   return true;
 }
 
-namespace {
-
-// Puts the file temp in place of target. A file that may be written again
-// is not synced, and it is not renamed over an old file of its name either:
-// some file systems (ext4) then write the new text out at once, and the
-// next rename over that text waits until it is on disk, for milliseconds
-// where the whole command takes a few. Where the system can exchange two
-// names at once, the new file takes the old one's name and the old file,
-// now under the temporary name, is removed: a reader sees the old file or
-// the new, never neither. Only a regular file or a link is exchanged; for
-// anything else (nothing, a directory) the rename decides as always.
-bool PutInPlace(const std::string& temp, const std::string& target, bool synced) {
-#ifdef RENAME_EXCHANGE
-  struct stat st;
-  if (!synced && lstat(target.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) &&
-      renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
-    if (unlink(temp.c_str()) == 0) return true;
-    // The old file cannot go: the names are exchanged back, and the rename
-    // decides.
-    renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE);
-  }
-#else
-  (void)synced;
-#endif
-  return std::rename(temp.c_str(), target.c_str()) == 0;
-}
-
-}  // namespace
-
 bool SafeFile::Commit() {
   if (!stream_) return false;
   const bool synced = durability_ == Durability::synced;
   bool ok = !std::ferror(stream_) && std::fflush(stream_) == 0 && (!synced || fsync(fileno(stream_)) == 0);
   if (std::fclose(stream_) != 0) ok = false;
   stream_ = nullptr;
-  if (ok && PutInPlace(temp_, target_, synced)) {
+  if (ok && std::rename(temp_.c_str(), target_.c_str()) == 0) {
     temp_.clear();
     return true;
   }

@@ -6,10 +6,7 @@
 // never followed, and a failure at any step leaves the target untouched.
 // A file the program can write again from what it holds in memory may skip
 // the sync: the rename still never shows a half-written file to a reader,
-// but after a crash of the machine the new text may be lost. Such a file
-// takes the place of an old one by an exchange of the two names, where the
-// system has it, and the old file is then removed (a rename over it would
-// wait on some file systems until the new text is on disk).
+// but after a crash of the machine the new text may be lost.
 // A SafeFile that goes without a successful commit removes its temporary
 // file.
 #ifndef CORVANE_BASE_SAFEFILE_H
