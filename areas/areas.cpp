@@ -57,9 +57,9 @@ void Trace(const char* line) {
 // the list keeps an index beside it: a bit for every address at which an
 // area starts (with one summary bit for every 64 of them, and a top bit for
 // every 4096) and the area that starts there, found by a word-wise scan;
-// the bytes in classified areas, so that the resolved share needs no walk; and the addresses of the areas
-// changed since the last merge, so that JoinAreas on the whole list merges
-// only around them. Every edit of this module keeps it; a list that was
+// the bytes in classified areas, so that the resolved share needs no walk;
+// and the addresses of the areas changed since the last merge, so that
+// JoinAreas on the whole list merges only around them. Every edit of this module keeps it; a list that was
 // built or replaced in another way is indexed afresh when its head differs
 // from the head the index describes (DeleteAreas forgets the index, so that
 // a new list whose head reuses an old address is not mistaken for the old).
@@ -367,8 +367,6 @@ void CoverAreas(area** head, area* cur, area* newarea) {
   }
 }
 
-// Places newarea into the non-empty list; returns 0 when the split ran out
-// of memory (newarea is then released and the list unchanged).
 // The first area whose end is not below s, or null when there is none;
 // last is then the list's last area.
 area* FirstEndingFrom(area* head, std::uint16_t s, area*& last) {
@@ -429,6 +427,8 @@ area** HeadOf(area* a) {
 
 int PlaceAtCurrent(area** head, area* cur, area* newarea);
 
+// Places newarea into the non-empty list; returns 0 when the split ran out
+// of memory (newarea is then released and the list unchanged).
 int PlaceArea(area** head, area* newarea) {
   area* last = nullptr;
   area* cur = FirstEndingFrom(*head, newarea->start, last);

@@ -54,8 +54,6 @@ AddressBits gHasLabel;
 AddressBits gHasData;
 AddressBits gOperandNames;  // code references and referenced data references
 
-// The text of out.asm collects here and goes to asmfile in large writes.
-
 // The next comment that has not been written yet.
 std::map<std::uint16_t, std::string>::const_iterator gNextComment;
 
@@ -108,6 +106,8 @@ const SyntaxForms& Forms() { return kForms[static_cast<int>(CurrentSyntax())]; }
 AddressBits gLabelAt;
 std::int32_t gNextCommentAt = kAddressSpace;
 SourceText* gCapture = nullptr;
+// The text of out.asm collects here (in G's block, or in the text in memory
+// while gCapture is set) and goes to asmfile in large writes.
 char* gOut = gFileOut;
 std::size_t gOutSize = kOutSize;
 std::size_t gOutLen = 0;
