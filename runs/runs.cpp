@@ -13,7 +13,7 @@ namespace {
 
 // Past every address: the end of the area's own decoding, and the start of
 // the next run when no run is left.
-constexpr std::int32_t kPast = 0x7FFFFFFF;
+constexpr std::int32_t kPast = 0x7FFFFFF0;
 
 // The length of the instruction at addr, as the formatter decodes it.
 std::int32_t Length(std::int32_t addr) {
@@ -52,7 +52,8 @@ ProgramWalk::ProgramWalk(std::uint16_t start, std::uint16_t end)
       next_(gRuns.lower_bound(start)),
       stop_(gRuns.upper_bound(end)),
       nextStart_(next_ == stop_ ? kPast : next_->first),
-      end_(end) {}
+      end_(end),
+      plain_(nextStart_) {}
 
 void ProgramWalk::Settle(std::int32_t pc) {
   for (;;) {
@@ -83,6 +84,7 @@ bool ProgramWalk::Turns(std::int32_t pc, Piece& hidden) {
     ++next_;
     nextStart_ = next_ == stop_ ? kPast : next_->first;
   }
+  plain_ = std::min(nextStart_, top_.end + 1);
   if (top_.at == pc) return true;
   hidden = {PieceKind::hidden, std::min({top_.at - 1, nextStart_ - 1, end_}), static_cast<std::uint16_t>(top_.prev)};
   return false;

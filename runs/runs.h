@@ -57,7 +57,7 @@ class ProgramWalk {
   bool Begins(std::int32_t pc, Piece& hidden) {
     // Most pieces begin where the decoding on top goes on, with no run
     // starting there and that decoding not ended.
-    if (__builtin_expect(top_.at == pc && pc != nextStart_ && pc <= top_.end, 1)) return true;
+    if (__builtin_expect(pc < plain_ && top_.at == pc, 1)) return true;
     return Turns(pc, hidden);
   }
 
@@ -92,6 +92,9 @@ class ProgramWalk {
   std::map<std::uint16_t, std::uint16_t>::const_iterator stop_;
   std::int32_t nextStart_;  // the start of the next run of the area, or past it
   std::int32_t end_;        // the area's last address
+  // Below it no run starts and the decoding on top does not end:
+  // min(nextStart_, top_.end + 1).
+  std::int32_t plain_;
 };
 
 #endif

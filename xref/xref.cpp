@@ -33,8 +33,9 @@ std::uint32_t gLastBounds[4];  // of gLastAddr: use u from [u - 1] to [u]
 // The walk of the source writer: the pieces of ProgramWalk; an instruction
 // cut by the start of a run or by the end of its area, and the bytes a run
 // hides, are no instruction there. Each reference goes to the list of its
-// use, in ascending order of address.
-void ProgramReferences(const area* a, std::vector<Reference> (&byUse)[3]) {
+// use, in ascending order of address. Flattened: the decode of each
+// instruction is made in line.
+__attribute__((flatten)) void ProgramReferences(const area* a, std::vector<Reference> (&byUse)[3]) {
   ProgramWalk walk(a->start, a->end);
   std::int32_t pc = a->start;
   while (pc <= a->end) {
