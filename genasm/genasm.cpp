@@ -3,6 +3,7 @@
 // emitters in emitters.cpp.
 #include "genasm/genasm.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -16,6 +17,7 @@
 #include "genasm/genasm_internal.h"
 #include "names/names.h"
 #include "refs/refs.h"
+#include "rules/rules.h"
 #include "runs/runs.h"
 #include "vq/vq.h"
 
@@ -64,7 +66,56 @@ void WriteIncludes() {
   Emit(kIncludesEnd);
 }
 
-void WriteArea(const area* a) {
+// The bytes of a calculator program that begins at the start of a data
+// area, right behind the RST 28h that ends the program area before it, on
+// a platform whose RST 28h has the calculator rule; 0 for any other area.
+std::uint32_t CalculatorProgramAt(const area* before, const area* a) {
+  if (!before || before->areatype != program || a->areatype != data || a->start == 0 ||
+      before->end + 1 != a->start || getbyte(static_cast<std::uint16_t>(a->start - 1)) != 0xEF)
+    return 0;
+  const InlineRule* rule = FindInlineRule(0x28);
+  if (!rule || rule->kind != InlineKind::calculator) return 0;
+  // The restart must be an instruction of the area, not an operand byte.
+  std::int32_t pc = before->start;
+  while (pc < a->start - 1) pc += InstructionRow(static_cast<std::uint16_t>(pc)).length;
+  if (pc != a->start - 1) return 0;
+  const std::uint32_t n = InlineLength(*rule, a->start);
+  return std::min<std::uint32_t>(n, static_cast<std::uint32_t>(a->end - a->start + 1));
+}
+
+// A calculator program as DEFB rows, one for each operation with its
+// operand bytes, the operation's name as the comment.
+void CalculatorOutput(std::int32_t pc, std::int32_t last) {
+  MarkLine(Low16(pc), LineKind::heading);
+  Emit(kVoidHeading, static_cast<unsigned>(Low16(pc)));
+  while (pc <= last) {
+    const std::uint16_t at = Low16(pc);
+    if (StartsLine(at)) {
+      CommentsUpTo(pc);
+      MarkLine(at, LineKind::label);
+      if (FindData(at))
+        LabelLine(LabelStyle::voiddata, at);
+      else if (HasName(at))
+        LabelLine(LabelStyle::plain, at);
+    }
+    const CalculatorOp op = CalculatorOpAt(at);
+    const std::int32_t end = std::min<std::int32_t>(last, pc + static_cast<std::int32_t>(op.length) - 1);
+    MarkLine(at, LineKind::bytes);
+    DefbLine(pc, end, op.name);
+    pc = end + 1;
+  }
+}
+
+void WriteArea(const area* a, const area* before) {
+  if (const std::uint32_t n = CalculatorProgramAt(before, a)) {
+    const std::int32_t last = a->start + static_cast<std::int32_t>(n) - 1;
+    CalculatorOutput(a->start, last);
+    if (last < a->end)
+      VoidOutput(last + 1, a->end);
+    else
+      EmitText(kAreaEnd);
+    return;
+  }
   switch (a->areatype) {
     case vacuum:
     case data:  // data, nop and mth are rows of bytes like a void area
@@ -280,7 +331,7 @@ void WriteSource() {
   DeclExtData();
   Emit(kOrgLine, static_cast<unsigned>(Org & 0xFFFF));
   WriteIncludes();
-  for (const area* a = gAreas; a; a = a->nextarea) WriteArea(a);
+  for (const area *a = gAreas, *before = nullptr; a; before = a, a = a->nextarea) WriteArea(a, before);
   MarkLine(0, LineKind::other);
   WriteEquates();
   FlushOut();

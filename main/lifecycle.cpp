@@ -11,6 +11,7 @@
 #include "main/commands.h"
 #include "names/names.h"
 #include "refs/refs.h"
+#include "platform/platform.h"
 #include "rules/rules.h"
 #include "runs/runs.h"
 #include "vq/vq.h"
@@ -64,6 +65,14 @@ void DelAddr(void* labelptr) { delete static_cast<Data*>(labelptr); }
 void ClearDataStructs() {
   std::printf("Releasing allocated memory...\n");
   ReleaseAnalysis();
+}
+
+void OfferKnownNames() {
+  const PlatformTable& table = CurrentPlatformTable();
+  for (std::size_t i = 0; i < table.nameCount; ++i) {
+    const KnownName& known = table.names[i];
+    if (!HasName(known.addr) && NameRefusal(known.name, known.addr).empty()) SetName(known.addr, known.name);
+  }
 }
 
 void ReleaseAnalysis() {

@@ -39,4 +39,10 @@ void ReleaseAnalysis();
 void DelLabel(void* labelptr);
 void DelAddr(void* labelptr);
 
+// Gives the platform's known names (its firmware entry points and system
+// variables) to their addresses as names of the analysis, each where the
+// address has no name yet: offered, never forced, they can be renamed or
+// removed as any name and are saved with the others.
+void OfferKnownNames();
+
 #endif

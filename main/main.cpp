@@ -532,6 +532,7 @@ int main(int argc, char** argv) {
         } else {
           InitVQ();
         }
+        OfferKnownNames();
       }
       if (debug == true_) logfile = std::fopen("log.txt", "w");
     } catch (const EndOfInput&) {

@@ -216,6 +216,20 @@ void VQpass1() {
       return;
     }
     NoteRun(pc, endarea);
+    // Inline data behind the run's last call: classified, and the flow
+    // goes on behind it.
+    const InlineBytes in = LastInlineBytes();
+    if (in.found && in.last >= in.first) {
+      if (!InsertArea(&gAreas, in.first, in.last, in.string ? string : data)) {
+        Say(kNoRoom);
+        return;
+      }
+      // The routine returns behind them: a code label, as every run start.
+      if (in.last < gEndOfCode) {
+        PushItem(static_cast<std::uint16_t>(in.last + 1), &gParseAddress);
+        StoreAddrRef(static_cast<std::uint16_t>(in.last + 1));
+      }
+    }
   }
   JoinAreas(gAreas);
 }

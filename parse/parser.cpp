@@ -9,6 +9,7 @@
 #include "codeimage/codeimage.h"
 #include "parse/parse.h"
 #include "refs/refs.h"
+#include "rules/rules.h"
 #include "vq/vq.h"
 
 namespace {
@@ -41,6 +42,8 @@ void SayAddressLine(const char (&text)[N], std::int32_t addr) {
   gSaidLength = static_cast<std::size_t>(end - gSaid);
 }
 
+InlineBytes gInline;
+
 // The run goes on (no value) or ends at the address it holds.
 using Outcome = std::optional<std::uint16_t>;
 constexpr Outcome kGoOn = std::nullopt;
@@ -72,6 +75,20 @@ Outcome Instruction(const opcode& row, std::uint32_t bytes, std::int32_t& pc) {
     PushItem(target, &gParseAddress);
     StoreAddrRef(target);
   }
+  // A routine with inline data behind its calls: the run ends at the call.
+  const std::int32_t routine = InlineCallTarget(row, bytes);
+  if (routine >= 0) {
+    if (const InlineRule* rule = FindInlineRule(static_cast<std::uint16_t>(routine))) {
+      const std::uint32_t n = InlineLength(*rule, Low16(pc));
+      if (n > 0) {
+        gInline.found = true;
+        gInline.first = Low16(pc);
+        gInline.last = Low16(pc + static_cast<std::int32_t>(n) - 1);
+        gInline.string = InlineIsString(*rule);
+        return Low16(pc - 1);
+      }
+    }
+  }
   if (EndsRun(row)) return Low16(pc - 1);
   return kGoOn;
 }
@@ -81,6 +98,7 @@ Outcome Instruction(const opcode& row, std::uint32_t bytes, std::int32_t& pc) {
 // Flattened: every call of the loop (the reference store, the tree, the
 // parse stack) is made in line.
 __attribute__((flatten)) std::uint16_t ParseArea(std::int32_t pc) {
+  gInline = InlineBytes{};
   while (pc <= gEndOfCode) {
     const std::uint32_t bytes = getfour(Low16(pc));
     const opcode& row = Decode(bytes);
@@ -95,4 +113,15 @@ __attribute__((flatten)) std::uint16_t ParseArea(std::int32_t pc) {
   }
   WriteSaid();
   return Low16(gEndOfCode);
+}
+
+InlineBytes LastInlineBytes() { return gInline; }
+
+std::int32_t InlineCallTarget(const opcode& row, std::uint32_t bytes) {
+  if (row.operand == Operand::word && (row.flow == Flow::call || row.flow == Flow::jump))
+    return OperandWord(row, bytes);
+  // A plain restart: a row of mn (a system call is a row of its own).
+  const std::uint8_t first = bytes & 0xFF;
+  if ((first & 0xC7) == 0xC7 && &row == &mn[first]) return first & 0x38;
+  return -1;
 }

@@ -10,6 +10,7 @@
 namespace {
 
 Platform gPlatform = Platform::z88;
+bool gSystemCalls = true;
 Syntax gSyntax = Syntax::z80asm;
 
 const char* const kSyntaxNames[] = {"z80asm", "pasmo", "gnu-z80asm"};
@@ -58,10 +59,13 @@ const PlatformTable& CurrentPlatformTable() { return PlatformOf(gPlatform); }
 void ChoosePlatform(Platform p) {
   gPlatform = p;
   const PlatformTable& table = PlatformOf(p);
+  gSystemCalls = table.systemCalls;
   SetPlatformInlineRules(table.rules, table.ruleCount);
 }
 
 void ChooseSyntax(Syntax s) { gSyntax = s; }
+
+bool SystemCallsDecoded() { return gSystemCalls; }
 
 const char* KnownNameOf(std::uint16_t addr) {
   const PlatformTable& table = CurrentPlatformTable();

@@ -77,6 +77,6 @@ void ChooseSyntax(Syntax s);
 const char* KnownNameOf(std::uint16_t addr);
 
 // Whether the Z88's system calls are decoded (the z88 platform).
-inline bool SystemCallsDecoded() { return CurrentPlatformTable().systemCalls; }
+bool SystemCallsDecoded();
 
 #endif

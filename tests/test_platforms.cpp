@@ -131,4 +131,150 @@ TEST_F(Syntaxes, UnknownNamesAreCommandLineFaults) {
   }
 }
 
+// --- Platforms ---------------------------------------------------------------
+
+class Platforms : public testing::Test {
+ protected:
+  RunResult Run(const std::vector<std::string>& args, const std::string& input) {
+    return RunCorvaneWith(dir.path(), args, input);
+  }
+  std::string Source() { return ReadFile(dir.file("out.asm")); }
+  TempDir dir;
+};
+
+// A Spectrum program written for this test, at 8000h: a calculator program
+// behind RST 28h whose stk-data literal holds a 38h byte, an error code
+// behind RST 08h, and the plain restart RST 10h.
+const std::string kSpectrumCode = std::string(
+    "\x3E\x02"                  // LD A,2
+    "\xCD\x01\x16"              // CALL CHAN_OPEN
+    "\xEF"                      // RST 28h
+    "\x34\x40\xB0\x00\x38"      // stk-data: exponent byte B0h, mantissa 00 38
+    "\xA1\x0F\x38"              // stk-one, addition, end-calc
+    "\xCD\xE3\x2D"              // CALL PRINT_FP
+    "\x3E\x41\xD7"              // LD A,'A'; RST 10h
+    "\x2A\x3D\x5C"              // LD HL,(ERR_SP)
+    "\xCF\x0A"                  // RST 08h, error code 0Ah
+    "\xC9",                     // RET
+    26);
+
+TEST_F(Platforms, SpectrumCalculatorAndErrorRestartsAreData) {
+  WriteFile(dir.file("calc.bin"), kSpectrumCode);
+  for (const char* syntax : {"pasmo", "gnu-z80asm", "z80asm"}) {
+    SCOPED_TRACE(syntax);
+    std::remove(dir.file("collect").c_str());
+    const RunResult r = Run({"--platform", "spectrum", "--syntax", syntax, "calc.bin", "8000"}, "PP8000\nAGCQ");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out.rfind("Corvane, 0.22\nPlatform: spectrum.\n", 0), 0u) << r.out;
+    EXPECT_TRUE(Has(r.out, "[8000h-8005h]\t[800Eh-8017h]\t[8019h-8019h]")) << r.out;
+    EXPECT_TRUE(Has(r.out, "8000h-8005h [program]\t8006h-800Dh [data]\t800Eh-8017h [program]\t\n"
+                           "8018h-8018h [data]\t8019h-8019h [program]\t"))
+        << r.out;
+    const std::string src = Source();
+    for (const char* part : {"\t\t\t\tRST    $28\r\n", "DEFB $34,$40,$B0,$00,$38\t; stk-data\r\n",
+                             "DEFB $A1\t; stk-one\r\n", "DEFB $0F\t; addition\r\n", "DEFB $38\t; end-calc\r\n",
+                             "CALL   CHAN_OPEN\r\n", "CALL   PRINT_FP\r\n", "LD     HL,(ERR_SP)\r\n",
+                             "RST    $10\r\n", "RST    $08\r\n"})
+      EXPECT_TRUE(Has(src, part)) << part << "\n" << src;
+    EXPECT_FALSE(Has(src, "CALL_OZ"));
+    EXPECT_FALSE(Has(src, "FPP("));
+    EXPECT_FALSE(Has(src, "INCLUDE"));
+    roundtrip::Names names;
+    ASSERT_TRUE(NamesFromCollect(ReadFile(dir.file("collect")), names));
+    EXPECT_EQ(names.at("ERR_NR"), 0x5C3A) << "the known names count as names in collect";
+    EXPECT_TRUE(roundtrip::RoundTripAs(*SyntaxNamed(syntax), dir.path(), BytesOf(kSpectrumCode), names));
+  }
+}
+
+// An MSX program at 4000h: an inter-slot call by RST 30h, then RST 20h,
+// which is a plain restart here, before LD A,FFh and a JR NZ.
+const std::string kMsxCode = std::string(
+    "\x3E\x48\xCD\xA2\x00"      // LD A,'H'; CALL CHPUT
+    "\xF7\x80\x5F\x01"          // RST 30h: slot 80h, address 015Fh
+    "\x01\x08\x00"              // LD BC,8
+    "\xE7\x3E\xFF\x20\x01"      // RST 20h; LD A,FFh; JR NZ,+1
+    "\x00\xC9",                 // NOP; RET
+    19);
+
+TEST_F(Platforms, MsxInterSlotCallAndPlainRestarts) {
+  WriteFile(dir.file("m.bin"), kMsxCode);
+  const RunResult r = Run({"--platform", "msx", "m.bin", "4000"}, "PP4000\nAGQ");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(Has(r.out, "Platform: msx.\n"));
+  EXPECT_TRUE(Has(r.out, "4000h-4005h [program]\t4006h-4008h [data]\t4009h-4012h [program]\t")) << r.out;
+  const std::string src = Source();
+  for (const char* part : {"CALL   CHPUT\r\n", "RST    $30\r\n", "DEFB $80,$5F,$01", "RST    $20\r\n",
+                           "LD     A,$FF\r\n", "JR     NZ,L_4012\r\n", "L_4012: ; jumps: 400F", "CHPUT: EQU $00A2"})
+    EXPECT_TRUE(Has(src, part)) << part << "\n" << src;
+  EXPECT_FALSE(Has(src, "CALL_OZ"));
+  EXPECT_FALSE(Has(src, "INCLUDE"));
+  EXPECT_TRUE(roundtrip::RoundTripAs(Syntax::pasmo, dir.path(), BytesOf(kMsxCode)));
+}
+
+// Plain Z80 and CP/M: every restart plain, no system calls, no INCLUDE;
+// CP/M code starts at 0100h without a prompt, and its BDOS has its name.
+TEST_F(Platforms, PlainZ80AndCpm) {
+  const std::string code("\xE7\x3E\xFF\x20\x01\x00\xDF\x21\x0E\x09\xCD\x05\x00\xC9", 14);
+  WriteFile(dir.file("p.bin"), code);
+  RunResult r = Run({"--platform", "z80", "p.bin", "8000"}, "PP8000\nGQ");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(Has(r.out, "Platform: z80.\n"));
+  std::string src = Source();
+  for (const char* part : {"RST    $20\r\n", "JR     NZ,L_8006\r\n", "RST    $18\r\n", "CALL   L_0005\r\n"})
+    EXPECT_TRUE(Has(src, part)) << part << "\n" << src;
+  EXPECT_FALSE(Has(src, "CALL_OZ"));
+  EXPECT_FALSE(Has(src, "FPP("));
+  EXPECT_FALSE(Has(src, "INCLUDE"));
+
+  r = Run({"--platform", "cpm", "p.bin"}, "PP0100\nGQ");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_FALSE(Has(r.out, "Origin of code")) << r.out;
+  EXPECT_TRUE(Has(r.out, "Code area to be parsed is 100h-10Dh\n")) << r.out;
+  src = Source();
+  EXPECT_TRUE(Has(src, "CALL   BDOS\r\n")) << src;
+  EXPECT_TRUE(Has(src, "BDOS: EQU $0005\r\n")) << src;
+  EXPECT_TRUE(roundtrip::RoundTripAs(Syntax::pasmo, dir.path(), BytesOf(code)));
+}
+
+// The platform is kept in collect; a --platform that differs from the one
+// collect holds (none: z88) is one line and exit 2, as FILE and ORIGIN are.
+TEST_F(Platforms, CollectKeepsThePlatform) {
+  WriteFile(dir.file("calc.bin"), kSpectrumCode);
+  RunResult r = Run({"--platform", "spectrum", "calc.bin", "8000"}, "PP8000\nC\nQ\n");
+  ASSERT_EQ(r.status, 0);
+  EXPECT_TRUE(Has(ReadFile(dir.file("collect")), "; Platform:\r\n{\r\nplatform spectrum\r\nsyntax pasmo\r\n}\r\n"));
+  r = Run({}, "AGQ");
+  ASSERT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("Corvane, 0.22\nPlatform: spectrum.\n", 0), 0u) << r.out;
+  EXPECT_TRUE(Has(Source(), "DEFB $38\t; end-calc"));
+  r = Run({"--platform", "spectrum"}, "Q");
+  EXPECT_EQ(r.status, 0);
+  r = Run({"--platform", "z88"}, "Q");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "The collect file here is for platform spectrum, not for z88.\n");
+  EXPECT_TRUE(r.out.empty());
+
+  std::remove(dir.file("collect").c_str());
+  r = Run({"calc.bin", "8000"}, "C\nQ\n");
+  ASSERT_EQ(r.status, 0);
+  r = Run({"--platform", "msx"}, "Q");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "The collect file here is for platform z88, not for msx.\n");
+}
+
+// A known name is offered, never forced: renamed or removed as any name,
+// and the user's name is what out.asm writes.
+TEST_F(Platforms, KnownNamesGiveWayToTheUsers) {
+  WriteFile(dir.file("calc.bin"), kSpectrumCode);
+  const RunResult r =
+      Run({"--platform", "spectrum", "calc.bin", "8000"}, "PP8000\nN\n1601\nopen_channel\nN\n5C3D\n\nGQ");
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::string src = Source();
+  EXPECT_TRUE(Has(src, "CALL   open_channel\r\n")) << src;
+  EXPECT_TRUE(Has(src, "LD     HL,($5C3D)\r\n")) << src;
+  EXPECT_FALSE(Has(src, "ERR_SP"));
+  EXPECT_FALSE(Has(src, "CHAN_OPEN"));
+  EXPECT_TRUE(roundtrip::RoundTripAs(Syntax::pasmo, dir.path(), BytesOf(kSpectrumCode)));
+}
+
 }  // namespace

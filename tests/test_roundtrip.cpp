@@ -293,10 +293,18 @@ void RandomAnalysis(std::uint32_t seed, std::uint16_t org, int size, const std::
 
 TEST_P(RoundTripTest, RandomAnalyses) {
   const std::uint16_t origins[] = {0x0000, 0x4000, 0xC000, 0xF000};
-  for (std::uint32_t seed = 1; seed <= 12; ++seed) {
-    const std::uint16_t org = origins[seed % 4];
-    RandomAnalysis(seed, org, org == 0xF000 ? 0x1000 : 0x0C00, Z80asm() ? ".n" : "n");  // F000h: up to FFFFh
+  // On every platform: their restarts decode apart (a system call on the
+  // Z88 only), and a data area behind an RST 28h is a calculator program
+  // on the Spectrum.
+  for (Platform platform : {Platform::z88, Platform::z80, Platform::spectrum, Platform::msx, Platform::cpm}) {
+    SCOPED_TRACE(PlatformName(platform));
+    ChoosePlatform(platform);
+    for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+      const std::uint16_t org = origins[seed % 4];
+      RandomAnalysis(seed, org, org == 0xF000 ? 0x1000 : 0x0C00, Z80asm() ? ".n" : "n");  // F000h: up to FFFFh
+    }
   }
+  ChoosePlatform(Platform::z88);
 }
 
 // --- The check itself -----------------------------------------------------------

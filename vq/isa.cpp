@@ -11,6 +11,7 @@
 // system call table "CALL_OZ(UNKNOWN)" or "FPP(UNKNOWN)".
 #include <cstddef>
 
+#include "platform/platform.h"
 #include "vq/vq.h"
 
 // Indexed by files; several texts are the definition files' short names.
@@ -1717,6 +1718,8 @@ constexpr CallRows kDcByCode = RowsOf(kDcCalls);
 }  // namespace
 
 const opcode* SystemCallRow(std::uint32_t bytes) {
+  // Only the Z88 has them; elsewhere every restart is a plain one.
+  if (!SystemCallsDecoded()) return nullptr;
   const std::uint8_t first = bytes & 0xFF;
   const std::uint8_t c = bytes >> 8 & 0xFF;
   if (first == 0xDF) return kFppByCode[c];  // RST 18h: floating-point call
