@@ -14,6 +14,7 @@
 #include "main/commands.h"
 #include "main/session.h"
 #include "refs/refs.h"
+#include "runs/runs.h"
 #include "vq/vq.h"
 
 namespace {
@@ -101,20 +102,26 @@ bool InProgram(std::int32_t addr) {
 }
 
 // The instruction that boundary (the first address of a range, or the one
-// after its last) cuts: one of the program area that holds both boundary
-// and the address before it, read from that area's start as out.asm reads
-// it, that begins before boundary and ends at or after it.
+// after its last) cuts: a piece of the program area that holds both
+// boundary and the address before it, walked as out.asm walks it
+// (runs/runs.h), that begins before boundary and ends at or after it.
 std::optional<CutInstruction> CutAt(std::int32_t boundary) {
   if (!InProgram(boundary) || !InProgram(boundary - 1)) return std::nullopt;
   std::int32_t first = boundary - 1;
   while (InProgram(first - 1)) --first;
+  std::int32_t last = boundary;
+  while (InProgram(last + 1)) ++last;
+  ProgramWalk walk(static_cast<std::uint16_t>(first), static_cast<std::uint16_t>(last));
   std::int32_t pc = first;
   while (pc < boundary) {
-    const std::uint16_t next = ReferenceOf(static_cast<std::uint16_t>(pc)).next;
-    // The length of an instruction, whatever its bytes: 1 to 4.
-    const std::int32_t after = pc + static_cast<std::uint16_t>(next - static_cast<std::uint16_t>(pc));
-    if (after > boundary) return CutInstruction{pc, after - 1};
-    pc = after;
+    Piece piece;
+    if (walk.Begins(pc, piece)) {
+      const std::uint16_t next = ReferenceOf(static_cast<std::uint16_t>(pc)).next;
+      // The length of an instruction, whatever its bytes: 1 to 4.
+      piece = walk.Instruction(pc, pc + static_cast<std::uint16_t>(next - static_cast<std::uint16_t>(pc)) - 1);
+    }
+    if (piece.last >= boundary) return CutInstruction{pc, piece.last};
+    pc = piece.last + 1;
   }
   return std::nullopt;
 }

@@ -186,6 +186,31 @@ TEST(Boundaries, OverlappingRuns) {
   }
 }
 
+// D says which instruction its range cuts as the listing shows the runs:
+// the JP of the run at 4001h, not the bytes that a walk from 4000h reads.
+TEST(Boundaries, DefineSaysTheCutOfTheListing) {
+  const struct {
+    const char* range;
+    const char* said;  // null: no cut
+  } cases[] = {
+      {"4003\n4003\n", "The range cuts an instruction of a program area: 4001h-4003h.\n"},
+      {"4001\n4001\n", "The range cuts an instruction of a program area: 4001h-4003h.\n"},
+      {"4001\n4003\n", nullptr},
+      {"4000\n4000\n", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.range);
+    TempDir dir;
+    WriteFile(dir.file("code.bin"), std::string("\xFD\xC3\x00\x50\xC9", 5));
+    const RunResult r = RunCorvane(dir.path(), std::string("code.bin\n4000\nPP4001\nPP4000\nDD") + c.range + "Q");
+    ASSERT_EQ(r.status, 0) << r.out;
+    if (c.said)
+      EXPECT_NE(r.out.find(c.said), std::string::npos) << r.out;
+    else
+      EXPECT_EQ(r.out.find("The range cuts"), std::string::npos) << r.out;
+  }
+}
+
 // The HTML report lists the same lines, the run's start with its anchor.
 TEST(Boundaries, ReportShowsTheRun) {
   TempDir dir;
