@@ -2,6 +2,7 @@
 // replies, questions, and the signals that end or stop the program.
 #include "console/console.h"
 
+#include <fcntl.h>
 #include <sys/select.h>
 #include <termios.h>
 #include <unistd.h>
@@ -38,8 +39,29 @@ volatile std::sig_atomic_t gStopRequested = 0;
 // SIGHUP ends the program (it was not ignored when the program started).
 bool gHangUpEnds = false;
 
+// The flags standard output had before a signal made its writes
+// non-blocking, or -1 while they are as they were.
+volatile std::sig_atomic_t gStdoutFlags = -1;
+
 extern "C" void RecordEnd(int sig) {
   if (!gEndSignal) gEndSignal = sig;
+  // A write to output that nobody reads (a stopped pager, a full pipe)
+  // would keep the program from ever getting to its end: from now on such
+  // writes fail at once, and the program ends at its next read. fcntl may
+  // be called here; errno is kept for the code the signal interrupted.
+  if (gStdoutFlags < 0) {
+    const int savedErrno = errno;
+    const int flags = fcntl(STDOUT_FILENO, F_GETFL);
+    if (flags >= 0 && fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK) == 0) gStdoutFlags = flags;
+    errno = savedErrno;
+  }
+}
+
+// Standard output blocking again, as it was before the signal, for whoever
+// shares it after the program (a terminal's shell).
+void RestoreStdoutFlags() {
+  if (gStdoutFlags >= 0) fcntl(STDOUT_FILENO, F_SETFL, static_cast<int>(gStdoutFlags));
+  gStdoutFlags = -1;
 }
 
 extern "C" void RecordStop(int) { gStopRequested = 1; }
@@ -366,6 +388,7 @@ void CheckSignals() {
 void EndBySignal(int signo) {
   RestoreTerminal();
   std::fflush(stdout);
+  RestoreStdoutFlags();
   SetHandler(signo, SIG_DFL);
   sigset_t set;
   sigemptyset(&set);

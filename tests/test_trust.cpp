@@ -360,6 +360,40 @@ TEST(Rescue, ASignalDuringAWriteLeavesNoTemporaryFile) {
   }
 }
 
+// The state letter of a process (R running, S sleeping ...), from /proc.
+char ProcessState(int pid) {
+  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t paren = stat.rfind(')');
+  return paren == std::string::npos || paren + 2 >= stat.size() ? '?' : stat[paren + 2];
+}
+
+// With standard output a pipe whose reader has stopped reading, the
+// program waits in a write in the middle of a long listing (A over 32,768
+// areas); one SIGTERM still writes the rescue file and ends it.
+TEST(Rescue, OneSignalEndsAProgramWhoseOutputIsBlocked) {
+  TempDir dir;
+  WriteFile(dir.file("big.bin"), std::string(0x10000, '\0'));
+  std::string collect = "; File:\r\n{big.bin}\r\n\r\n; Local Areas:\r\n{";
+  char entry[64];
+  for (unsigned a = 0; a < 0x10000; a += 2) {
+    std::snprintf(entry, sizeof entry, "\r\n($%04X, $%04X data), ($%04X, $%04X void)", a, a, a + 1, a + 1);
+    collect += entry;
+  }
+  collect += "\r\n}\r\n\r\n; External Areas:\r\n{\r\n}\r\n\r\n";
+  WriteFile(dir.file("collect"), collect);
+  PipeSession s(dir.path());
+  s.Type("N\n0000\nfirst\nA\n");
+  s.Expect("0000h is named first.\n");
+  // Nothing more is read: once the pipe is full the program sleeps in its
+  // write (the listing is megabytes long).
+  for (int i = 0; i < 10000 && ProcessState(s.pid()) != 'S'; ++i) usleep(1000);
+  ASSERT_EQ(ProcessState(s.pid()), 'S');
+  s.Signal(SIGTERM);
+  const int status = s.Wait(10);
+  EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_NE(ReadFile(dir.file("collect.rescue")).find("$0000 first\r\n"), std::string::npos);
+}
+
 TEST(Rescue, StartUpSaysWhenARescueFileIsThere) {
   TempDir dir;
   WriteFile(dir.file("hello.bin"), ReadFile(ExamplePath("hello.bin")));

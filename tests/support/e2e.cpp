@@ -287,9 +287,9 @@ std::string PipeSession::ReadToEnd(int timeoutMs) { return reader_.ReadToEnd(out
 
 void PipeSession::Signal(int signo) { kill(pid_, signo); }
 
-int PipeSession::Wait() {
+int PipeSession::Wait(int timeoutSeconds) {
   int status = -1;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
   while (pid_ > 0) {
     pid_t r = waitpid(pid_, &status, WNOHANG);
     if (r == pid_) {

@@ -84,8 +84,10 @@ class PipeSession {
   std::string ReadToEnd(int timeoutMs = 10000);
   void CloseOutput();  // the reading end goes, as when a pager quits
   void Signal(int signo);
-  // The wait status (as waitpid gives it), once the program has ended.
-  int Wait();
+  // The wait status (as waitpid gives it), once the program has ended; -1
+  // when it had not ended after timeoutSeconds (it is killed then).
+  int Wait(int timeoutSeconds = 30);
+  int pid() const { return pid_; }
 
  private:
   int pid_ = -1;
