@@ -6,9 +6,12 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "areas/areas.h"
 #include "base/hexnumber.h"
@@ -19,6 +22,7 @@
 #include "main/commands.h"
 #include "history/history.h"
 #include "main/session.h"
+#include "main/symfile.h"
 #include "names/names.h"
 #include "vq/vq.h"
 #include "xref/xref.h"
@@ -58,8 +62,13 @@ const char kSymbolFileUnreadable[] = "Symbol file could not be read to its end.\
 // The longest line of a symbol file that is read: far more than any
 // definition needs.
 constexpr std::size_t kMaxSymbolLine = 4096;
-const char kNamesTaken[] = "%d names taken.\n";
-const char kOneNameTaken[] = "1 name taken.\n";
+const char kNoKnownForm[] = "Symbol file not read: no line of it is a symbol definition of a known form.\n";
+const char kReadingForm[] = "Reading it as %s.\n";
+const char kImported[] = "%d %s taken, %d replaced, %d unchanged, %d ignored.\n";
+const char kReplaced[] = "Replaced at %04Xh: %s by %s.\n";
+const char kMoreReplaced[] = "... and %d more replaced.\n";
+// The names replaced that the report of an import names one by one.
+constexpr int kReplacedShown = 5;
 
 // A 16-bit address reply; nullopt (after its line) when there is none.
 std::optional<std::uint16_t> AskAddress(const char* prompt) {
@@ -75,11 +84,6 @@ std::string Trim(const std::string& text) {
   while (first < last && IsBlank(text[first])) ++first;
   while (last > first && IsBlank(text[last - 1])) --last;
   return text.substr(first, last - first);
-}
-
-std::string Upper(std::string word) {
-  for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return word;
 }
 
 // --- Symbol file lines ---------------------------------------------------------
@@ -103,43 +107,6 @@ std::optional<std::uint32_t> SymbolValue(const std::string& text) {
   return value;
 }
 
-struct Symbol {
-  std::string name;
-  std::string value;
-};
-
-// Splits "name EQU value", "name: EQU value", "name = value" and
-// "DEFC name = value" (keywords in either case, a ";" comment after the
-// value allowed); nullopt for any other line.
-std::optional<Symbol> SplitSymbolLine(std::string line) {
-  const std::size_t comment = line.find(';');
-  if (comment != std::string::npos) line = line.substr(0, comment);
-  line = Trim(line);
-  bool defc = false;
-  if (line.size() > 5 && Upper(line.substr(0, 4)) == "DEFC" && IsBlank(line[4])) {
-    defc = true;
-    line = Trim(line.substr(5));
-  }
-  std::size_t end = 0;
-  while (end < line.size() && !IsBlank(line[end]) && line[end] != ':' && line[end] != '=') ++end;
-  Symbol symbol{line.substr(0, end), ""};
-  std::string rest = line.substr(end);
-  if (!defc && !rest.empty() && rest[0] == ':') rest = rest.substr(1);
-  rest = Trim(rest);
-  if (!rest.empty() && rest[0] == '=') {
-    rest = rest.substr(1);
-  } else if (!defc && rest.size() > 3 && Upper(rest.substr(0, 3)) == "EQU" && IsBlank(rest[3])) {
-    rest = rest.substr(3);
-  } else {
-    return std::nullopt;
-  }
-  symbol.value = Trim(rest);
-  if (symbol.name.empty() || symbol.value.empty()) return std::nullopt;
-  for (char c : symbol.value)
-    if (IsBlank(c)) return std::nullopt;
-  return symbol;
-}
-
 // True when addr already has exactly this name: naming it again changes
 // nothing and leaves nothing to undo.
 bool SameName(std::uint16_t addr, const std::string& name) {
@@ -147,33 +114,55 @@ bool SameName(std::uint16_t addr, const std::string& name) {
   return now && *now == name;
 }
 
-// One line of a symbol file: true when it gives a name that is taken, and
-// changed set when that name is new to its address.
-bool ImportLine(const std::string& raw, int lineNo, bool& changed) {
-  const std::string line = Trim(raw);
-  if (line.empty() || line[0] == ';') return false;
-  std::optional<Symbol> symbol = SplitSymbolLine(line);
-  std::optional<std::uint32_t> value;
-  if (symbol) value = SymbolValue(symbol->value);
+// What an import did, address by address: the name each address had before
+// the first line that named it, and the lines that named nothing.
+struct ImportTally {
+  std::map<std::uint16_t, std::optional<std::string>> before;
+  int accepted = 0;  // lines whose name was given
+  int ignored = 0;   // definitions refused, above FFFFh, not addresses, not definitions
+};
+
+// One line of a symbol file of the given form: a name given, or a line
+// that says why not.
+void ImportLine(SymbolForm form, const std::string& raw, int lineNo, ImportTally& tally) {
+  const SymbolLine symbol = ReadSymbolLine(form, raw);
+  switch (symbol.kind) {
+    case SymbolLine::Kind::nothing:
+      return;
+    case SymbolLine::Kind::notAnAddress:
+      ++tally.ignored;
+      return;
+    case SymbolLine::Kind::notDefinition:
+      std::printf(kBadLine, lineNo);
+      ++tally.ignored;
+      return;
+    case SymbolLine::Kind::definition:
+      break;
+  }
+  const std::optional<std::uint32_t> value = SymbolValue(symbol.value);
   if (!value) {
     std::printf(kBadLine, lineNo);
-    return false;
+    ++tally.ignored;
+    return;
   }
   if (*value > 0xFFFF) {
     std::printf(kBadValue, lineNo);
-    return false;
+    ++tally.ignored;
+    return;
   }
   const auto addr = static_cast<std::uint16_t>(*value);
-  const std::string refusal = NameRefusal(symbol->name, addr);
+  const std::string refusal = NameRefusal(symbol.name, addr);
   if (!refusal.empty()) {
     std::printf(kRefusedLine, lineNo, refusal.c_str());
-    return false;
+    ++tally.ignored;
+    return;
   }
-  if (!SameName(addr, symbol->name)) {
-    SetName(addr, symbol->name);
-    changed = true;
+  if (tally.before.find(addr) == tally.before.end()) {
+    const std::string* now = NameOf(addr);
+    tally.before[addr] = now ? std::optional<std::string>(*now) : std::nullopt;
   }
-  return true;
+  ++tally.accepted;
+  if (!SameName(addr, symbol.name)) SetName(addr, symbol.name);
 }
 
 // The lines of a symbol file, read in blocks: CR LF, LF and CR alone each
@@ -362,6 +351,52 @@ void EditNote(const NoteKind& kind) {
   GiveNote(kind, *addr, ReadLine());
 }
 
+// The form of the symbol file: that of its first line that shows one. The
+// file is read from its start again after the look.
+std::optional<SymbolForm> FormOfFile(std::FILE* in) {
+  std::optional<SymbolForm> form;
+  {
+    SymbolLines lines(in);
+    std::string line;
+    bool tooLong = false;
+    while (!form && lines.Next(line, tooLong)) {
+      if (!tooLong) form = FormOfLine(line);
+    }
+  }
+  if (std::ferror(in) || std::fseek(in, 0, SEEK_SET) != 0) return std::nullopt;
+  return form;
+}
+
+// The counts of an import, by what each address named now had before, and
+// the first names it replaced.
+void ReportImport(const ImportTally& tally) {
+  int taken = 0, replaced = 0, unchanged = 0;
+  std::vector<std::pair<std::uint16_t, std::string>> replacedNames;
+  for (const auto& entry : tally.before) {
+    const std::string* now = NameOf(entry.first);
+    if (!now) continue;  // named, then the name went to another address
+    if (!entry.second) {
+      ++taken;
+    } else if (*entry.second == *now) {
+      ++unchanged;
+    } else {
+      ++replaced;
+      replacedNames.emplace_back(entry.first, *entry.second);
+    }
+  }
+  // A line whose address a later line named again is overruled.
+  const int ignored = tally.ignored + tally.accepted - static_cast<int>(tally.before.size());
+  if (taken + replaced > 0) MarkChanged();
+  std::printf(kImported, taken, taken == 1 ? "name" : "names", replaced, unchanged, ignored);
+  for (std::size_t i = 0; i < replacedNames.size() && i < kReplacedShown; ++i) {
+    std::printf(kReplaced, static_cast<unsigned>(replacedNames[i].first), replacedNames[i].second.c_str(),
+                NameOf(replacedNames[i].first)->c_str());
+  }
+  if (replacedNames.size() > kReplacedShown) {
+    std::printf(kMoreReplaced, static_cast<int>(replacedNames.size()) - kReplacedShown);
+  }
+}
+
 }  // namespace
 
 void NameLabel() { EditNote(kNameNote); }
@@ -401,10 +436,19 @@ void ImportNames() {
     std::fputs(kSymbolFileNotFound, stdout);
     return;
   }
+  // The form is told from the first line that only it writes; a file that
+  // holds no such line is no symbol file, and nothing of it is taken.
+  std::optional<SymbolForm> form = FormOfFile(in);
+  if (!form) {
+    const bool failed = std::ferror(in) != 0;
+    std::fclose(in);
+    std::fputs(failed ? kSymbolFileUnreadable : kNoKnownForm, stdout);
+    return;
+  }
+  std::printf(kReadingForm, SymbolFormName(*form));
   DescribeStep(std::string("I)mport of names from ") + fileName + ".");
-  int taken = 0;
+  ImportTally tally;
   int lineNo = 0;
-  bool changed = false;
   // The file is read as a stream, a line at a time, so that its size costs
   // no memory; a line longer than any definition is passed over whole.
   SymbolLines lines(in);
@@ -414,16 +458,13 @@ void ImportNames() {
     ++lineNo;
     if (tooLong) {
       std::printf(kLongLine, lineNo, static_cast<unsigned>(kMaxSymbolLine));
+      ++tally.ignored;
       continue;
     }
-    if (ImportLine(line, lineNo, changed)) ++taken;
+    ImportLine(*form, line, lineNo, tally);
   }
   const bool failed = std::ferror(in) != 0;
   std::fclose(in);
   if (failed) std::fputs(kSymbolFileUnreadable, stdout);
-  if (changed) MarkChanged();
-  if (taken == 1)
-    std::fputs(kOneNameTaken, stdout);
-  else
-    std::printf(kNamesTaken, taken);
+  ReportImport(tally);
 }

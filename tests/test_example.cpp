@@ -122,7 +122,8 @@ TEST_F(ExampleSession, SymbolFileNamesTwoRoutines) {
   WriteFile(dir.file("hello.sym"), ReadFile(ExamplePath("hello.sym")));
   RunResult named = RunCorvane(dir.path(), ReadFile(ExamplePath("hello.names.session")));
   ASSERT_EQ(named.status, 0);
-  EXPECT_NE(named.out.find("Enter symbol file name: 2 names taken.\n"), std::string::npos) << named.out;
+  EXPECT_NE(named.out.find("Enter symbol file name: Reading it as a list of definitions.\n"
+                                 "2 names taken, 0 replaced, 0 unchanged, 0 ignored.\n"), std::string::npos) << named.out;
   const std::string source = ReadFile(dir.file("out.asm"));
   EXPECT_EQ(source, ReadFile(ExamplePath("hello.names.out.asm")));
   for (const char* part : {"\r\n.print ; calls: C00D, C042; jumps: C003, C067\r\n", "\tJP     calc\r\n",

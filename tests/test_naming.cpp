@@ -60,7 +60,7 @@ TEST_F(Naming, NamesAndCommentsStandEverywhereAndTheSourceAssembles) {
   const RunResult r = Run(std::string(kAnalysis) + kNaming + "G\nQ\n");
   ASSERT_EQ(r.status, 0) << r.out;
   for (const char* line : {"C00Ah is named main.\n", "2000h is named counter.\n", "Comment set at C000h.\n",
-                           "2 names taken.\n"})
+                           "2 names taken, 0 replaced, 0 unchanged, 0 ignored.\n"})
     EXPECT_TRUE(Has(r.out, line)) << line;
   const std::string src = Source();
   for (const char* part : {
@@ -164,14 +164,15 @@ TEST_F(Naming, ImportReadsEveryFormAndReportsBadLines) {
             "twelve EQU $C0B1\rthirteen EQU $C0B7\r");
   const RunResult r = Run(std::string(kAnalysis) + "I\nall.sym\nG\nQ\n");
   ASSERT_EQ(r.status, 0);
-  EXPECT_TRUE(Has(r.out, "symbol file name: Line 8: not a symbol definition.\n"
+  EXPECT_TRUE(Has(r.out, "symbol file name: Reading it as a list of definitions.\n"
+                         "Line 8: not a symbol definition.\n"
                          "Line 9: not a symbol definition.\n"
                          "Line 10: value above FFFFh.\n"
                          "Line 11: ld is a mnemonic of the assembler.\n"
                          "Line 13: not a symbol definition.\n"
                          "Line 14: one already names C061h.\n"
                          "Line 15: not a symbol definition.\n"
-                         "8 names taken.\n"))
+                         "8 names taken, 0 replaced, 0 unchanged, 7 ignored.\n"))
       << r.out;
   const std::string src = Source();
   for (const char* label : {"\r\n.one ", "\r\n.two ", "\r\n.three ", "\r\n.four ", "\r\n.five ", "\r\n.nine ",
@@ -186,7 +187,8 @@ TEST_F(Naming, ImportSkipsAByteOrderMarkAndPassesOverOverlongLines) {
                                      " EQU $C069\r\ntwo EQU $C06D\r\n");
   const RunResult r = Run(std::string(kAnalysis) + "I\nbom.sym\nG\nQ\n");
   ASSERT_EQ(r.status, 0);
-  EXPECT_TRUE(Has(r.out, "symbol file name: Line 2: longer than 4096 characters.\n2 names taken.\n")) << r.out;
+  EXPECT_TRUE(Has(r.out, "symbol file name: Reading it as a list of definitions.\n"
+                         "Line 2: longer than 4096 characters.\n2 names taken, 0 replaced, 0 unchanged, 1 ignored.\n")) << r.out;
   EXPECT_TRUE(Has(Source(), "\r\n.one ")) << Source();
   EXPECT_TRUE(Has(Source(), "\r\n.two "));
 }
