@@ -43,6 +43,9 @@ const char kUsage[] =
     "                  Development Kit's, the default on z88), pasmo (the\n"
     "                  default elsewhere) or gnu-z80asm (Debian's z80asm);\n"
     "                  kept in the collect file.\n"
+    "  --write-names FILE  restore the analysis from the collect file, write\n"
+    "                  its names to FILE as a symbol file (name EQU $C000, one\n"
+    "                  a line, by address) and end, as W does at the menu.\n"
     "  --help, -h      this text;  --version  the version.\n"
     "\n"
     "Keys at the menu (one key, no Enter needed on a terminal):\n";
@@ -92,6 +95,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
       option = arg.substr(0, arg.find('='));
       if (option == "--collect") valued = &cl.collect;
       if (option == "--output") valued = &cl.output;
+      if (option == "--write-names") valued = &cl.writeNames;
     }
     // The options that take a name of their list.
     if (!optionsEnded && (option == "--platform" || option == "--syntax")) {

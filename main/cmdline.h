@@ -21,6 +21,7 @@ struct CommandLine {
   bool fresh = false;                 // --new: a new analysis, whatever the collect file holds
   std::optional<Platform> platform;   // --platform NAME, when given
   std::optional<Syntax> syntax;       // --syntax NAME, when given
+  std::optional<std::string> writeNames;  // --write-names FILE: the names to FILE, then the end
 };
 
 // Reads the arguments after the program name. "--help" (or "-h") and

@@ -40,6 +40,10 @@ void ParseTable(std::int64_t start, std::int64_t end);  // P A start end
 bool DefineRange(int key, std::int64_t start, std::int64_t end);
 void NameAddress(std::uint16_t addr, const std::string& name);    // N; empty removes
 void CommentAddress(std::uint16_t addr, const std::string& text);  // ;; empty removes
+void WriteNames();     // W
+// Writes the names of the analysis to the symbol file path and says so in
+// one line on out; true when the file is written.
+bool WriteNamesTo(const std::string& path, std::FILE* out);
 
 // Reply helpers shared by the commands.
 

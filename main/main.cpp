@@ -52,7 +52,7 @@ struct MenuEntry {
 const MenuEntry kMenuExtra[] = {
     {"N)ame label", true}, {";)Comment", true},       {"X)ref", true},
     {"I)mport names", true}, {"U)ndo", true},        {"H)TML report", true},
-    {"E)xplore", false},     {"L)isting", true},     {"W)rite names", false},
+    {"E)xplore", false},     {"L)isting", true},     {"W)rite names", true},
 };
 
 // The added lines hold as many entries as fit in this many columns, so the
@@ -347,6 +347,9 @@ void RunCommand(int key, std::uint16_t& pc) {
       case 'X':
         if (CodeFileReady()) ShowXrefs();
         break;
+      case 'W':
+        WriteNames();
+        break;
       case 'I': {
         CommandStep step;
         ImportNames();
@@ -478,6 +481,11 @@ int main(int argc, char** argv) {
   if (cl.collect) SetCollectFileName(*cl.collect);
   if (cl.output) SetOutputName(*cl.output);
   const bool restore = !cl.fresh && CollectFileExists();
+  if (cl.writeNames && !restore) {
+    std::fprintf(stderr, "corvane: --write-names needs the analysis of a collect file: '%s' %s\n",
+                 CollectFileName().c_str(), cl.fresh ? "is not read with --new" : "does not exist");
+    return kExitWrongCommandLine;
+  }
   if (restore && cl.collect && !CollectFileUsable(*cl.collect)) return kExitNoCodeFile;
   if (restore && !AgreesWithCollect(cl.file, origin, cl.platform)) return kExitWrongCommandLine;
   // The platform of a new analysis, or the one the collect file names.
@@ -535,6 +543,11 @@ int main(int argc, char** argv) {
         OfferKnownNames();
       }
       if (debug == true_) logfile = std::fopen("log.txt", "w");
+      if (cl.writeNames) {
+        const bool written = WriteNamesTo(*cl.writeNames, stdout);
+        ShutDown();
+        return FinalStatus(written ? 0 : kExitOutputLost);
+      }
     } catch (const EndOfInput&) {
       std::printf("\n");
       ShutDown();

@@ -52,6 +52,9 @@ const char kNoReferrers[] = "Nothing refers to %04Xh.\n";
 const char kTableEntry[] = "%04X\tDEFW %s\n";
 
 const char kAskSymbolFile[] = "\nEnter symbol file name: ";
+const char kAskNamesFile[] = "\nEnter name of the symbol file to write: ";
+const char kNamesWritten[] = "%d %s written to %s.\n";
+const char kNamesNotWritten[] = "Couldn't write %s; it is unchanged.\n";
 const char kSymbolFileNotFound[] = "Symbol file not found.\n";
 const char kSymbolFileNotRegular[] = "Symbol file is not a regular file.\n";
 const char kBadLine[] = "Line %d: not a symbol definition.\n";
@@ -467,4 +470,21 @@ void ImportNames() {
   std::fclose(in);
   if (failed) std::fputs(kSymbolFileUnreadable, stdout);
   ReportImport(tally);
+}
+
+bool WriteNamesTo(const std::string& path, std::FILE* out) {
+  if (!WriteSymbolFile(path, gNames)) {
+    std::fprintf(out, kNamesNotWritten, path.c_str());
+    return false;
+  }
+  const int count = static_cast<int>(gNames.size());
+  std::fprintf(out, kNamesWritten, count, count == 1 ? "name" : "names", path.c_str());
+  return true;
+}
+
+void WriteNames() {
+  std::fputs(kAskNamesFile, stdout);
+  const std::string path = ReadWord();
+  if (path.empty()) return;
+  WriteNamesTo(path, stdout);
 }

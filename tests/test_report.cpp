@@ -251,7 +251,7 @@ TEST(ReportKey, WritesOutHtmlBesideOutAsmAndSaysSo) {
   WriteFile(dir.file("out.html"), "old page");
   const RunResult run = RunCorvane(dir.path(), Session("H\n"));
   ASSERT_EQ(run.status, 0);
-  EXPECT_NE(run.out.find("L)isting\nQ)uit\nHTML report written to out.html.\n\n99.55% resolved.\n"),
+  EXPECT_NE(run.out.find("Q)uit\nHTML report written to out.html.\n\n99.55% resolved.\n"),
             std::string::npos)
       << run.out;
   const std::string page = ReadFile(dir.file("out.html"));
