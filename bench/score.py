@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Scores Corvane's classification on the measuring corpus (bench/corpus.py).
 
-Usage: bench/score.py CORVANE_BINARY
+Usage: bench/score.py CORVANE_BINARY [--detail PROGRAM]
 
 Each program is analysed twice in a directory of its own: once from the
 entry points a loader knows (the JP vector at the origin, or the origin),
@@ -102,7 +102,31 @@ def has_explore(corvane):
     return b"--explore" in proc.stdout
 
 
+def detail(corvane, name):
+    """Lists where E)xplore's kinds and the known classes differ."""
+    def wrong(t, k):
+        return k == "void" or (t == corpus.CODE) != (k == "program") or (t == corpus.STRING) != (k == "string")
+    with tempfile.TemporaryDirectory(prefix="corvane-corpus-") as work:
+        for program in corpus.build_corpus(work):
+            if program.name != name:
+                continue
+            kinds = classify(corvane, program, ["E"], work)
+            pairs = list(zip(program.truth, kinds))
+            i = 0
+            while i < len(pairs):
+                j = i
+                while j + 1 < len(pairs) and pairs[j + 1] == pairs[i]:
+                    j += 1
+                if wrong(*pairs[i]):
+                    print(f"{program.origin + i:04X}-{program.origin + j:04X}  "
+                          f"known {pairs[i][0]}  called {pairs[i][1]}")
+                i = j + 1
+
+
 def main():
+    if len(sys.argv) == 4 and sys.argv[2] == "--detail":
+        detail(os.path.abspath(sys.argv[1]), sys.argv[3])
+        return
     if len(sys.argv) != 2:
         raise SystemExit(__doc__)
     corvane = os.path.abspath(sys.argv[1])

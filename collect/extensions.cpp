@@ -22,6 +22,10 @@ const CollectSection kCollectSections[] = {
     {"Names", "Reading names...\n", WriteNames, ReadNames},
     {"Comments", "Reading comments...\n", WriteComments, ReadComments},
     {"Runs Followed", "Reading runs followed...\n", WriteRuns, ReadRuns, true},
+    {"Explored Areas", "Reading explored areas...\n", WriteExploredAreas, ReadExploredAreas, true},
+    {"User Void Areas", "Reading user void areas...\n", WriteUserVoidAreas, ReadUserVoidAreas, true},
+    {"Explored Inline Rules", "Reading explored inline rules...\n", WriteExploredRules, ReadExploredRules,
+     true},
 };
 
 namespace {

@@ -100,4 +100,14 @@ bool ReadComments(const std::vector<std::string>& lines);
 void WriteRuns(std::string& body);
 bool ReadRuns(const std::vector<std::string>& lines);
 
+// What E)xplore marked (explore/explore.h): the ranges it classified,
+// "$C000, $C0FF program" a line; the user's void ranges, "$C000, $C0FF";
+// and the routines whose inline rule it declared, as an address list.
+void WriteExploredAreas(std::string& body);
+bool ReadExploredAreas(const std::vector<std::string>& lines);
+void WriteUserVoidAreas(std::string& body);
+bool ReadUserVoidAreas(const std::vector<std::string>& lines);
+void WriteExploredRules(std::string& body);
+bool ReadExploredRules(const std::vector<std::string>& lines);
+
 #endif

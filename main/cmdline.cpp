@@ -46,6 +46,8 @@ const char kUsage[] =
     "  --write-names FILE  restore the analysis from the collect file, write\n"
     "                  its names to FILE as a symbol file (name EQU $C000, one\n"
     "                  a line, by address) and end, as W does at the menu.\n"
+    "  --explore       run E)xplore once after start-up, then the menu as\n"
+    "                  usual.\n"
     "  --help, -h      this text;  --version  the version.\n"
     "\n"
     "Keys at the menu (one key, no Enter needed on a terminal):\n";
@@ -144,6 +146,10 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     if (!optionsEnded && arg == "--version") {
       cl.action = CommandLine::Action::version;
       return cl;
+    }
+    if (!optionsEnded && arg == "--explore") {
+      cl.explore = true;
+      continue;
     }
     if (!optionsEnded && arg == "--") {
       optionsEnded = true;

@@ -22,6 +22,7 @@ struct CommandLine {
   std::optional<Platform> platform;   // --platform NAME, when given
   std::optional<Syntax> syntax;       // --syntax NAME, when given
   std::optional<std::string> writeNames;  // --write-names FILE: the names to FILE, then the end
+  bool explore = false;               // --explore: E)xplore once after start-up
 };
 
 // Reads the arguments after the program name. "--help" (or "-h") and

@@ -44,6 +44,9 @@ void WriteNames();     // W
 // Writes the names of the analysis to the symbol file path and says so in
 // one line on out; true when the file is written.
 bool WriteNamesTo(const std::string& path, std::FILE* out);
+void ExploreCode();    // E
+// After A: the areas that E)xplore classified and nobody changed since.
+void DispExploredAreas(std::FILE* out);
 
 // Reply helpers shared by the commands.
 

@@ -10,6 +10,7 @@
 
 #include "codeimage/codeimage.h"
 #include "console/console.h"
+#include "explore/explore.h"
 #include "history/history.h"
 #include "main/commands.h"
 #include "main/session.h"
@@ -177,6 +178,10 @@ bool DefineRange(int key, std::int64_t start, std::int64_t end) {
   if (!InsertArea(&gAreas, static_cast<std::int32_t>(start), static_cast<std::int32_t>(end), k->kind)) {
     // The references recorded above stay.
     Say(kNoRoom);
+    return true;
   }
+  // The range is the user's now: E)xplore leaves it, and a void one stays
+  // void.
+  NoteUserArea(static_cast<std::uint16_t>(start), static_cast<std::uint16_t>(end), k->kind);
   return true;
 }

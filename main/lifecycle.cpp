@@ -11,6 +11,7 @@
 #include "main/commands.h"
 #include "names/names.h"
 #include "refs/refs.h"
+#include "explore/explore.h"
 #include "platform/platform.h"
 #include "rules/rules.h"
 #include "runs/runs.h"
@@ -87,5 +88,6 @@ void ReleaseAnalysis() {
   ClearInlineRules();
   ClearRuns();
   gKeptSections.clear();
+  ClearExploreMarks();
   for (truefalse& flag : gIncludeList) flag = false_;
 }

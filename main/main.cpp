@@ -52,7 +52,7 @@ struct MenuEntry {
 const MenuEntry kMenuExtra[] = {
     {"N)ame label", true}, {";)Comment", true},       {"X)ref", true},
     {"I)mport names", true}, {"U)ndo", true},        {"H)TML report", true},
-    {"E)xplore", false},     {"L)isting", true},     {"W)rite names", true},
+    {"E)xplore", true},     {"L)isting", true},     {"W)rite names", true},
 };
 
 // The added lines hold as many entries as fit in this many columns, so the
@@ -302,6 +302,7 @@ void RunCommand(int key, std::uint16_t& pc) {
       case 'A': {
         Pager pager;
         DispAreas(pager.out(), gAreas);
+        DispExploredAreas(pager.out());
         pager.Show();
         break;
       }
@@ -357,6 +358,12 @@ void RunCommand(int key, std::uint16_t& pc) {
       }
       case 'L':
         if (CodeFileReady()) ShowListing();
+        break;
+      case 'E':
+        if (CodeFileReady()) {
+          CommandStep step("E)xplore.");
+          ExploreCode();
+        }
         break;
       case 'R':
         ReadCollectAgain();
@@ -552,6 +559,10 @@ int main(int argc, char** argv) {
       std::printf("\n");
       ShutDown();
       return FinalStatus(0);
+    }
+    if (cl.explore && CodeFileReady()) {
+      CommandStep step("E)xplore.");
+      ExploreCode();
     }
     RunSession();
   } catch (const SignalArrived& s) {

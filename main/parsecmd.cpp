@@ -6,6 +6,7 @@
 
 #include "codeimage/codeimage.h"
 #include "console/console.h"
+#include "explore/explore.h"
 #include "history/history.h"
 #include "main/commands.h"
 #include "main/session.h"
@@ -181,7 +182,9 @@ void ParseTable(std::int64_t start, std::int64_t end) {
     followed = true;
   }
   if (followed && gRunsShown == runsBefore) Say(kNothingInTable);
-  InsertArea(&gAreas, static_cast<std::int32_t>(start), static_cast<std::int32_t>(end), addrtable);
+  if (InsertArea(&gAreas, static_cast<std::int32_t>(start), static_cast<std::int32_t>(end), addrtable)) {
+    NoteUserArea(static_cast<std::uint16_t>(start), static_cast<std::uint16_t>(end), addrtable);
+  }
 }
 
 void ParseVQ() {

@@ -18,6 +18,7 @@
 #include "names/names.h"
 #include "refs/refs.h"
 #include "platform/platform.h"
+#include "explore/explore.h"
 #include "rules/rules.h"
 #include "runs/runs.h"
 
@@ -57,6 +58,8 @@ struct Analysis {
   std::map<std::uint16_t, std::uint16_t> runs;
   Platform platform = Platform::z88;
   Syntax syntax = Syntax::z80asm;
+  std::vector<MarkedRange> explored, userVoid;
+  std::vector<std::uint16_t> exploredRules;
 
   Analysis() = default;
   Analysis(const Analysis&) = delete;
@@ -80,6 +83,9 @@ struct Analysis {
     rules = UserInlineRules();
     platform = CurrentPlatform();
     syntax = CurrentSyntax();
+    explored = ExploredRanges();
+    userVoid = UserVoidRanges();
+    exploredRules = ExploredRules();
   }
 
   // Puts back the names and comments kept, in place of the global ones.
@@ -90,6 +96,9 @@ struct Analysis {
     ReplaceUserInlineRules(rules);
     ChoosePlatform(platform);
     ChooseSyntax(syntax);
+    SetExploredRanges(explored);
+    SetUserVoidRanges(userVoid);
+    SetExploredRules(exploredRules);
   }
 
   // Swaps this analysis with the global one; names and comments are kept

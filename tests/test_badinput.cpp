@@ -156,6 +156,9 @@ std::string Tail(const std::string& text, size_t n = 300) {
   for (size_t at = out.find(tag); at != std::string::npos; at = out.find(tag, at + 1)) {
     size_t from = out.rfind('\n', at);
     std::string num = out.substr(from + 1, at - from - 1);
+    // E)xplore's summary line ends in "; 97.12% resolved.".
+    const size_t semicolon = num.rfind("; ");
+    if (num.rfind("Explore: ", 0) == 0 && semicolon != std::string::npos) num = num.substr(semicolon + 2);
     char* end = nullptr;
     double v = std::strtod(num.c_str(), &end);
     if (num.empty() || *end != '\0' || !(v >= 0.0 && v <= 100.0)) {
