@@ -138,6 +138,7 @@ class Explorer {
   std::vector<std::uint8_t> refd_;     // kRefCode, kRefData
   std::vector<std::uint8_t> plausible_;  // 0 unknown, 1 yes, 2 no (this round)
   std::vector<std::uint8_t> wordHit_;  // a word of the code points here
+  std::vector<std::uint8_t> runStart_;  // a run of code was followed from here
   std::vector<std::uint16_t> work_;
   std::vector<std::uint16_t> dataRefs_;
   std::unordered_map<std::uint16_t, Verdict> verdicts_;
@@ -208,6 +209,7 @@ void Explorer::Load() {
   refd_.assign(size_, 0);
   plausible_.assign(size_, 0);
   wordHit_.assign(size_, 0);
+  runStart_.assign(size_, 0);
   const Marks& marks = TheMarks();
   for (const area* a = gAreas; a; a = a->nextarea) {
     for (std::uint32_t addr = a->start; addr <= a->end; ++addr) {
@@ -243,18 +245,22 @@ void Explorer::DataRef(std::uint16_t target) {
 
 // The platform's entry points: the origin, a vector of jumps at it, and
 // the restarts and the non-maskable interrupt where the code covers them.
+// The work list is a stack: what is pushed first is followed last, so the
+// restarts come after all that the origin leads to.
 void Explorer::Seed() {
-  std::uint16_t a = org_;
-  work_.push_back(a);
-  for (std::uint32_t n = 0; n + 3 <= size_ && getbyte(a) == 0xC3; n += 3, a = static_cast<std::uint16_t>(a + 3)) {
-    work_.push_back(a);
-  }
   if (org_ == 0) {
-    for (std::uint16_t r = 0x08; r <= 0x38; r = static_cast<std::uint16_t>(r + 8)) {
+    if (In(0x66)) work_.push_back(0x66);
+    for (std::uint16_t r = 0x38; r >= 0x08; r = static_cast<std::uint16_t>(r - 8)) {
       if (In(r)) work_.push_back(r);
     }
-    if (In(0x66)) work_.push_back(0x66);
   }
+  std::vector<std::uint16_t> vector;
+  std::uint16_t a = org_;
+  for (std::uint32_t n = 0; n + 3 <= size_ && getbyte(a) == 0xC3; n += 3, a = static_cast<std::uint16_t>(a + 3)) {
+    vector.push_back(a);
+  }
+  work_.insert(work_.end(), vector.rbegin(), vector.rend());
+  work_.push_back(org_);
 }
 
 std::vector<std::uint16_t>* gLabelWalk = nullptr;
@@ -362,8 +368,8 @@ bool Explorer::Decodes(std::uint16_t a, bool strict) {
       if (In(ref.target)) {
         const std::uint8_t t = cls_[Off(ref.target)];
         if (t == kCodeMore || t == kData || t == kString || t == kTable) return false;
-      } else if (strict && b0 != 0xCD && b0 != 0xC3) {
-        return false;  // a relative or conditional branch out of the code
+      } else if (strict && b0 != 0xCD) {
+        return false;  // a jump out of the code; calls go to the firmware
       }
     }
     // A call followed by inline bytes goes on behind them.
@@ -405,34 +411,56 @@ const Verdict& Explorer::Judge(std::uint16_t routine) {
   std::uint16_t pc = routine;
   bool read = false, popped = false, stepsOver = false, loop = false;
   int incs = 0;
-  for (int n = 0; n < 48 && In(pc); ++n) {
+  // Up to the read, nothing may touch the stack or leave the straight line.
+  for (int n = 0; n < 16 && In(pc); ++n) {
     if (InstructionRow(pc).unknown) break;
     const InstructionRef ref = ReferenceOf(pc);
-    const std::uint8_t b0 = getbyte(pc), b1 = getbyte(static_cast<std::uint16_t>(pc + 1));
-    if (!read) {
-      if (b0 == 0xE3) {
-        read = true;
-      } else if (b0 == 0xE1) {
-        read = popped = true;
-      } else if (b0 == 0xC1 || b0 == 0xD1 || b0 == 0xF1 || b0 == 0xC5 || b0 == 0xD5 || b0 == 0xE5 ||
-                 b0 == 0xF5 || b0 == 0xC9 || b0 == 0xCD || (b0 & 0xC7) == 0xC7 || b0 == 0xC3 ||
-                 b0 == 0x18 || b0 == 0xE9 || b0 == 0xDD || b0 == 0xFD || b0 == 0xED || b0 == 0x31 ||
-                 b0 == 0xF9 || b0 == 0x33 || b0 == 0x3B || (b0 & 0xC7) == 0xC4 || (b0 & 0xC7) == 0xC0 ||
-                 (b0 & 0xE7) == 0x20 || b0 == 0x10) {
-        break;  // the stack, or the flow, before the return address was read
-      }
+    const std::uint8_t b0 = getbyte(pc);
+    if (b0 == 0xE3 || b0 == 0xE1) {
+      read = true;
+      popped = b0 == 0xE1;
       pc = ref.next;
-      continue;
-    }
-    if (b0 == 0x23) ++incs;
-    if (b0 == 0xCD || (ref.use == RefUse::jump && ref.target <= pc && ref.target > routine)) loop = true;
-    if (b0 == 0xFE && v.endByte < 0) v.endByte = b1;
-    if (popped ? (b0 == 0xE9 || b0 == 0xE5) : (b0 == 0xE3)) {
-      stepsOver = true;
       break;
     }
-    if (b0 == 0xC9 || b0 == 0xC3 || b0 == 0x18) break;
+    if (b0 == 0xC1 || b0 == 0xD1 || b0 == 0xF1 || b0 == 0xC5 || b0 == 0xD5 || b0 == 0xE5 || b0 == 0xF5 ||
+        b0 == 0xC9 || b0 == 0xCD || (b0 & 0xC7) == 0xC7 || b0 == 0xC3 || b0 == 0x18 || b0 == 0xE9 ||
+        b0 == 0xDD || b0 == 0xFD || b0 == 0xED || b0 == 0x31 || b0 == 0xF9 || b0 == 0x33 || b0 == 0x3B ||
+        (b0 & 0xC7) == 0xC4 || (b0 & 0xC7) == 0xC0 || (b0 & 0xC7) == 0xC2 || (b0 & 0xE7) == 0x20 ||
+        b0 == 0x10) {
+      break;
+    }
     pc = ref.next;
+  }
+  // From the read on, the routine's flow is followed both ways at its
+  // branches, a few dozen instructions in all.
+  if (read) {
+    std::vector<std::uint16_t> todo{pc}, seen;
+    while (!todo.empty() && seen.size() < 64 && !stepsOver) {
+      std::uint16_t at = todo.back();
+      todo.pop_back();
+      for (int n = 0; n < 32 && In(at) && !stepsOver; ++n) {
+        if (std::find(seen.begin(), seen.end(), at) != seen.end()) break;
+        seen.push_back(at);
+        if (InstructionRow(at).unknown) break;
+        const InstructionRef ref = ReferenceOf(at);
+        const std::uint8_t b0 = getbyte(at), b1 = getbyte(static_cast<std::uint16_t>(at + 1));
+        if (b0 == 0x23) ++incs;
+        if (b0 == 0xCD) loop = true;  // a routine that reads the text
+        if (b0 == 0xFE && v.endByte < 0) v.endByte = b1;
+        if (popped ? (b0 == 0xE9 || b0 == 0xE5) : (b0 == 0xE3)) stepsOver = true;
+        if (b0 == 0xC9 || b0 == 0xE9 || (b0 & 0xC7) == 0xC7) break;
+        if (b0 == 0x18 || b0 == 0xC3) {
+          if (ref.target <= at) loop = true;
+          at = ref.target;
+          continue;
+        }
+        if (ref.use == RefUse::jump) {
+          if (ref.target <= at) loop = true;
+          todo.push_back(ref.target);
+        }
+        at = ref.next;
+      }
+    }
   }
   if (read && stepsOver) {
     if (loop) {
@@ -501,6 +529,7 @@ bool Explorer::Walk(std::uint16_t entry) {
   int steps = 0;
   bool found = false;
   const bool readsReturn = Judge(entry).reads != Reads::no;
+  runStart_[Off(entry)] = 1;
   for (;;) {
     if (!FreeAt(pc)) break;
     if (InstructionRow(pc).unknown) break;
@@ -799,7 +828,7 @@ bool Explorer::WordTables() {
     if (!In(first)) continue;
     const std::uint8_t kind = cls_[Off(first)];
     const bool strings = kind == kString;
-    if (!strings && kind != kCode) continue;
+    if (!strings && (kind != kCode || !runStart_[Off(first)])) continue;
     if (strings && Off(first) > 0 && cls_[Off(first) - 1] == kString &&
         getbyte(static_cast<std::uint16_t>(first - 1)) != 0 && !(getbyte(static_cast<std::uint16_t>(first - 1)) & 0x80)) {
       continue;  // inside a string
@@ -810,6 +839,7 @@ bool Explorer::WordTables() {
       if (n > 0 && refd_[Off(a)]) break;
       const std::uint16_t t = getword(a);
       if (!In(t) || cls_[Off(t)] != (strings ? kString : kCode)) break;
+      if (!strings && !runStart_[Off(t)]) break;
       if (strings && Off(t) > 0 && cls_[Off(t) - 1] == kString && getbyte(static_cast<std::uint16_t>(t - 1)) != 0 &&
           !(getbyte(static_cast<std::uint16_t>(t - 1)) & 0x80)) {
         break;
@@ -831,21 +861,37 @@ bool Explorer::WordTables() {
   return found;
 }
 
-// Tables of keys and handlers: a byte and the address of code, three bytes
-// an entry, at least four entries, every handler code as it is written.
+// Tables of keys and handlers: a character and the address of code, three
+// bytes an entry, at least four entries with different keys, every handler
+// code as it is written.
 bool Explorer::KeyTables() {
   bool found = false;
   for (std::uint32_t off = 0; off + 12 <= size_; ++off) {
     if (cls_[off] != kFree) continue;
     std::uint16_t a = Addr(off);
     int n = 0;
+    std::bitset<256> keys;
     while (n < 256 && FreeSpan(a, 3)) {
+      // Every key is another: a list of calls or of jumps is code.
+      if (keys[getbyte(a)]) break;
+      keys[getbyte(a)] = true;
       const std::uint16_t w = getword(static_cast<std::uint16_t>(a + 1));
-      if (!In(w) || !Plausible(w) || static_cast<std::uint16_t>(w - Addr(off)) < static_cast<std::uint16_t>(3 * n + 3)) break;
+      if (!In(w) || static_cast<std::uint16_t>(w - Addr(off)) < static_cast<std::uint16_t>(3 * n + 3)) break;
+      if (!CodeStart(w) && !(FreeAt(w) && Decodes(w, true))) break;
       ++n;
       a = static_cast<std::uint16_t>(a + 3);
     }
     if (n < 4) continue;
+    // Keys are characters, most of them printable; a table whose every
+    // byte is text is text.
+    int printable = 0, binary = 0;
+    for (int i = 0; i < n; ++i) {
+      const std::uint16_t e = static_cast<std::uint16_t>(Addr(off) + 3 * i);
+      printable += IsPrintable(getbyte(e));
+      binary += !IsTextByte(getbyte(static_cast<std::uint16_t>(e + 1))) ||
+                !IsTextByte(getbyte(static_cast<std::uint16_t>(e + 2)));
+    }
+    if (printable * 2 < n || binary * 4 < n) continue;
     a = Addr(off);
     Mark(a, static_cast<std::uint32_t>(3 * n), kData);
     for (int i = 0; i < n; ++i, a = static_cast<std::uint16_t>(a + 3)) CodeRef(getword(static_cast<std::uint16_t>(a + 1)));
@@ -983,10 +1029,10 @@ ExploreSummary Explorer::Run() {
   for (int round = 0; round < 64; ++round) {
     Drain();
     bool found = StringTables();
+    if (allStrings) found |= KeyTables();  // where no island was found
     found |= Strings(!allStrings);
     found |= Fills();
     found |= WordTables();
-    found |= KeyTables();
     Drain();
     found |= Islands();
     if (!found && work_.empty()) {
