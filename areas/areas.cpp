@@ -408,7 +408,7 @@ Span SpanOfInsert(const area* cur, std::uint16_t s, std::uint16_t e) {
 }
 
 void RecordSpan(area** head, Span span) {
-  const std::size_t weight = span.areas.size() + 1;
+  const std::size_t weight = span.areas.size() * sizeof(AreaValue);
   RecordUndo(
       [head, span = std::move(span)] {
         if (!RestoreSpan(head, span.first, span.last, span.areas)) std::fputs(kNoRoom, stdout);

@@ -23,10 +23,16 @@ void DropOldest() {
   gSteps.pop_front();
 }
 
-// Keeps the bounds; the newest step stays whatever it weighs.
+bool gTooHeavy = false;  // the last step closed was too heavy to keep
+
+// Keeps the bounds, dropping the oldest steps; a newest step that alone
+// weighs more than the bound goes too.
 void Trim() {
   while (gSteps.size() > kMaxUndoSteps) DropOldest();
-  while (gSteps.size() > 1 && gWeight > kMaxUndoWeight) DropOldest();
+  while (!gSteps.empty() && gWeight > kMaxUndoBytes) {
+    if (gSteps.size() == 1) gTooHeavy = true;
+    DropOldest();
+  }
 }
 
 }  // namespace
@@ -44,13 +50,15 @@ void RecordWholeUndo(UndoAction action, std::size_t weight) {
   if (!gStepOpen) return;
   Step& step = gSteps.back();
   step.actions.push_back(std::move(action));
-  step.weight += weight;
-  gWeight += weight;
+  step.weight += kActionBytes + weight;
+  gWeight += kActionBytes + weight;
 }
 
 UndoStep::UndoStep(std::string description) : outer_(!gStepOpen) {
   if (!outer_) return;
-  gSteps.push_back(Step{std::move(description), {}, 0});
+  const std::size_t weight = sizeof(Step) + description.size();
+  gSteps.push_back(Step{std::move(description), {}, weight});
+  gWeight += weight;
   gStepOpen = true;
 }
 
@@ -58,6 +66,7 @@ UndoStep::~UndoStep() {
   if (!outer_) return;
   gStepOpen = false;
   if (gSteps.back().actions.empty()) {
+    gWeight -= gSteps.back().weight;
     gSteps.pop_back();
     return;
   }
@@ -67,7 +76,13 @@ UndoStep::~UndoStep() {
 void UndoStep::Describe(std::string description) { DescribeStep(std::move(description)); }
 
 void DescribeStep(std::string description) {
-  if (gStepOpen) gSteps.back().description = std::move(description);
+  if (!gStepOpen) return;
+  Step& step = gSteps.back();
+  step.weight -= step.description.size();
+  gWeight -= step.description.size();
+  step.description = std::move(description);
+  step.weight += step.description.size();
+  gWeight += step.description.size();
 }
 
 SuspendRecording::SuspendRecording() { ++gSuspended; }
@@ -84,6 +99,14 @@ std::optional<std::string> UndoLastStep() {
 }
 
 std::size_t UndoStepCount() { return gSteps.size(); }
+
+std::size_t UndoBytes() { return gWeight; }
+
+bool StepTooHeavy() {
+  const bool heavy = gTooHeavy;
+  gTooHeavy = false;
+  return heavy;
+}
 
 void ClearHistory() {
   gSteps.clear();

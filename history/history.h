@@ -14,9 +14,10 @@
 //
 // Memory stays bounded: the history keeps at most kMaxUndoSteps steps, and
 // drops its oldest steps while all of them together weigh more than
-// kMaxUndoWeight (an action's weight is what it keeps: 1 for a flag or a
-// reference, the number of areas or records it holds otherwise). The newest
-// step is always kept, whatever it weighs.
+// kMaxUndoBytes. An action's weight is the bytes it keeps: the action
+// itself (kActionBytes) and what it holds, a text, a run of areas, a
+// whole analysis. A step that alone weighs more than the bound is not kept
+// at all: its command cannot be undone, and StepTooHeavy says so once.
 #ifndef CORVANE_HISTORY_HISTORY_H
 #define CORVANE_HISTORY_HISTORY_H
 
@@ -26,7 +27,9 @@
 #include <string>
 
 constexpr std::size_t kMaxUndoSteps = 1000;
-constexpr std::size_t kMaxUndoWeight = 4000000;
+constexpr std::size_t kMaxUndoBytes = std::size_t(64) << 20;
+// What an action costs besides what it holds: the action and its captures.
+constexpr std::size_t kActionBytes = sizeof(std::function<void()>) + 32;
 
 using UndoAction = std::function<void()>;
 
@@ -35,7 +38,8 @@ using UndoAction = std::function<void()>;
 bool Recording();
 
 // Adds an action to the open step; does nothing when Recording() is false.
-void RecordUndo(UndoAction action, std::size_t weight = 1);
+// weight is the bytes the action holds beyond kActionBytes.
+void RecordUndo(UndoAction action, std::size_t weight = 0);
 
 // Adds an action to the open step even while recording is suspended: the
 // action that takes back, whole, a change made with recording suspended (a
@@ -80,6 +84,11 @@ class SuspendRecording {
 std::optional<std::string> UndoLastStep();
 
 std::size_t UndoStepCount();
+// The bytes the kept steps weigh together.
+std::size_t UndoBytes();
+// True once after a step was not kept because it alone weighed more than
+// kMaxUndoBytes.
+bool StepTooHeavy();
 // Forgets every step, releasing what they keep.
 void ClearHistory();
 

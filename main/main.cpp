@@ -127,6 +127,7 @@ std::vector<std::string> RescuesFound() {
   return names;
 }
 
+const char kMsgTooHeavy[] = "This command cannot be undone: what it replaced holds more than %zu MiB.\n";
 const char kOutputLost[] = "Corvane: standard output could not be written.\n";
 
 // True when the analysis may be dropped: nothing unsaved, keys that do not
@@ -282,6 +283,7 @@ void CommandLoop() {
     } catch (const ReplyTooLong&) {
       // Its line has said so; the command changed nothing.
     }
+    if (StepTooHeavy()) std::printf(kMsgTooHeavy, kMaxUndoBytes >> 20);
     if (key == 'Q' && MayDropWork(kAskQuit)) return;
   }
 }

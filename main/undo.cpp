@@ -138,6 +138,20 @@ std::size_t CountRecords(avlnode* tree) {
   return gCounted;
 }
 
+// The bytes a kept analysis holds, near enough: its records and tree
+// nodes, and every text of it.
+std::size_t WeightOf(const Analysis& a) {
+  constexpr std::size_t kNode = 48;  // a tree or map node besides its record
+  std::size_t bytes = sizeof(Analysis) + sizeof(CodeFile);
+  bytes += (CountAreas(a.areas) + CountAreas(a.externs)) * sizeof(area);
+  bytes += CountRecords(a.labels) * (sizeof(Label) + kNode) + CountRecords(a.data) * (sizeof(Data) + kNode);
+  for (const auto& entry : a.names) bytes += kNode + sizeof(entry) + entry.second.size();
+  for (const auto& entry : a.comments) bytes += kNode + sizeof(entry) + entry.second.size();
+  for (const KeptSection& section : a.keptSections) bytes += sizeof(section) + section.size();
+  bytes += a.runs.size() * kNode * 2 + a.rules.size() * kNode * 2;
+  return bytes;
+}
+
 }  // namespace
 
 CommandStep::CommandStep(std::string description)
@@ -164,9 +178,7 @@ void KeepAnalysisForUndo() {
   auto kept = std::make_shared<Analysis>();
   kept->KeepNames();
   kept->Swap();  // the global analysis is now the empty one
-  const std::size_t weight = 1 + CountAreas(kept->areas) + CountAreas(kept->externs) +
-                             CountRecords(kept->labels) + CountRecords(kept->data) +
-                             kept->names.size() + kept->comments.size() + kept->runs.size();
+  const std::size_t weight = WeightOf(*kept);
   RecordWholeUndo(
       [kept] {
         // The kept analysis comes back; what replaced it goes.

@@ -102,7 +102,7 @@ template <void (*set)(std::uint16_t, const std::string&), void (*remove)(std::ui
 void RecordEntry(const AddressSlots& slots, std::uint16_t addr) {
   if (!Recording()) return;
   if (const std::string* before = slots.get(addr))
-    RecordUndo([addr, text = *before] { set(addr, text); });
+    RecordUndo([addr, text = *before] { set(addr, text); }, before->size());
   else
     RecordUndo([addr] { remove(addr); });
 }

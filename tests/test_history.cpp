@@ -81,15 +81,34 @@ TEST_F(HistoryTest, TheOldestStepsGoBeyondTheBounds) {
   ClearHistory();
   for (int i = 0; i < 3; ++i) {
     UndoStep step("heavy " + std::to_string(i));
-    RecordUndo([] {}, kMaxUndoWeight / 2 + 1);
+    RecordUndo([] {}, kMaxUndoBytes / 2);
   }
   EXPECT_EQ(UndoStepCount(), 1u);
+  EXPECT_FALSE(StepTooHeavy());
   EXPECT_EQ(UndoLastStep(), "heavy 2");
+  EXPECT_EQ(UndoBytes(), 0u);
+  // A step heavier than the whole bound is not kept, and says so once; the
+  // steps before it go too, as the bound holds for them all.
+  {
+    UndoStep step("light");
+    RecordUndo([] {});
+  }
   {
     UndoStep step("heavier than the bound");
-    RecordUndo([] {}, 2 * kMaxUndoWeight);
+    RecordUndo([] {}, kMaxUndoBytes);
   }
-  EXPECT_EQ(UndoStepCount(), 1u);
+  EXPECT_EQ(UndoStepCount(), 0u);
+  EXPECT_TRUE(StepTooHeavy());
+  EXPECT_FALSE(StepTooHeavy());
+  // Weight is bytes: many small steps stay, with what they hold counted.
+  for (int i = 0; i < 100; ++i) {
+    UndoStep step("small");
+    RecordUndo([] {}, 1000);
+  }
+  EXPECT_EQ(UndoStepCount(), 100u);
+  EXPECT_GE(UndoBytes(), 100u * (1000 + kActionBytes));
+  EXPECT_LE(UndoBytes(), 100u * (1000 + kActionBytes + 200));
+  ClearHistory();
 }
 
 struct Span {

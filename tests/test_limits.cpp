@@ -92,4 +92,31 @@ TEST_F(Limits, AnOverlongCommentOrNameInCollectIsLeftOut) {
   EXPECT_FALSE(Has(saved, "nnnn"));
 }
 
+// Undo weighs what each step keeps in bytes: ten R of an analysis with 12 MB
+// of comments keep only the newest few within the bound of 64 MiB, where
+// counting each comment as 1 kept all ten.
+TEST_F(Limits, UndoKeepsItsHistoryWithinItsBoundInBytes) {
+  ASSERT_EQ(RunCorvane(dir.path(), std::string(kOpening) + "PJC000\nC\nQ\n").status, 0);
+  std::string collect = ReadFile(dir.file("collect"));
+  std::string comments;
+  char head[8];
+  for (unsigned a = 0; a < 3000; ++a) {
+    std::snprintf(head, sizeof head, "$%04X ", 0x1000 + a);
+    comments += head + std::string(4000, 'c') + "\r\n";
+  }
+  const std::string section = "; Comments:\r\n{\r\n";
+  ASSERT_TRUE(Has(collect, section));
+  collect.insert(collect.find(section) + section.size(), comments);
+  WriteFile(dir.file("collect"), collect);
+  std::string keys;
+  for (int i = 0; i < 10; ++i) keys += "R\n";
+  for (int i = 0; i < 11; ++i) keys += "U\n";
+  const RunResult r = RunCorvane(dir.path(), keys + "Q\n");
+  ASSERT_EQ(r.status, 0);
+  const std::size_t undone = Count(r.out, "Undone: R)ead Collect file.\n");
+  EXPECT_GE(undone, 4u);
+  EXPECT_LE(undone, 5u);
+  EXPECT_EQ(Count(r.out, "Nothing to undo.\n"), 11 - undone);
+}
+
 }  // namespace
