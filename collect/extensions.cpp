@@ -13,6 +13,7 @@
 #include "collect/lexer.h"
 #include "platform/platform.h"
 #include "refs/refs.h"
+#include "rules/rules.h"
 #include "runs/runs.h"
 
 const CollectSection kCollectSections[] = {
@@ -22,6 +23,7 @@ const CollectSection kCollectSections[] = {
     {"Names", "Reading names...\n", WriteNames, ReadNames},
     {"Comments", "Reading comments...\n", WriteComments, ReadComments},
     {"Runs Followed", "Reading runs followed...\n", WriteRuns, ReadRuns, true},
+    {"Inline Data Rules", "Reading inline data rules...\n", WriteInlineRules, ReadInlineRules, true},
     {"Explored Areas", "Reading explored areas...\n", WriteExploredAreas, ReadExploredAreas, true},
     {"User Void Areas", "Reading user void areas...\n", WriteUserVoidAreas, ReadUserVoidAreas, true},
     {"Explored Inline Rules", "Reading explored inline rules...\n", WriteExploredRules, ReadExploredRules,
@@ -350,5 +352,56 @@ bool ReadPlatform(const std::vector<std::string>& lines) {
   if (!platform) return false;
   ChoosePlatform(*platform);
   ChooseSyntax(syntax.value_or(PlatformOf(*platform).syntax));
+  return true;
+}
+
+void WriteInlineRules(std::string& body) {
+  char line[32];
+  for (const InlineRule& rule : UserInlineRules()) {
+    switch (rule.kind) {
+      case InlineKind::count:
+        std::snprintf(line, sizeof line, "$%04X count $%02X\r\n", rule.routine, rule.value);
+        break;
+      case InlineKind::endbyte:
+        std::snprintf(line, sizeof line, "$%04X end $%02X\r\n", rule.routine, rule.value);
+        break;
+      case InlineKind::zstring:
+        std::snprintf(line, sizeof line, "$%04X string\r\n", rule.routine);
+        break;
+      case InlineKind::calculator:
+        continue;
+    }
+    body += line;
+  }
+}
+
+bool ReadInlineRules(const std::vector<std::string>& lines) {
+  std::vector<InlineRule> rules;
+  for (const std::string& line : lines) {
+    std::vector<std::string_view> words;
+    std::string_view rest = line;
+    while (!(rest = Trim(rest)).empty()) {
+      const std::size_t blank = rest.find_first_of(" \t");
+      words.push_back(rest.substr(0, blank));
+      if (blank == std::string_view::npos) break;
+      rest.remove_prefix(blank);
+    }
+    InlineRule rule;
+    std::uint16_t value = 0;
+    if (words.size() < 2 || !ParseAddress(words[0], rule.routine)) return false;
+    if (words.size() == 2 && words[1] == "string") {
+      rule.kind = InlineKind::zstring;
+    } else if (words.size() == 3 && (words[1] == "count" || words[1] == "end") && ParseAddress(words[2], value) &&
+               value <= 0xFF && (words[1] == "end" || value > 0)) {
+      rule.kind = words[1] == "count" ? InlineKind::count : InlineKind::endbyte;
+      rule.value = static_cast<std::uint8_t>(value);
+    } else {
+      return false;
+    }
+    for (const InlineRule& held : rules)
+      if (held.routine == rule.routine) return false;
+    rules.push_back(rule);
+  }
+  ReplaceUserInlineRules(rules);
   return true;
 }

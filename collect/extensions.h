@@ -80,6 +80,11 @@ constexpr char kPlatformSectionName[] = "Platform";
 void WritePlatform(std::string& body);
 bool ReadPlatform(const std::vector<std::string>& lines);
 
+// The user's inline data rules (rules/rules.h), one a line: "$C061 string",
+// "$0008 count $01", "$C100 end $FF"; written only when there is one.
+void WriteInlineRules(std::string& body);
+bool ReadInlineRules(const std::vector<std::string>& lines);
+
 // Data references met only once (not referenced): the base blocks keep only
 // those met more than once. Their local standing follows from the external
 // areas, as when they were met.

@@ -38,6 +38,17 @@ void ParseTable(std::int64_t start, std::int64_t end);  // P A start end
 // D with the kind's key (P, A, S, D or V, either case); false when nothing
 // was defined (an unknown key, a refused range).
 bool DefineRange(int key, std::int64_t start, std::int64_t end);
+// D, I)nline data: asks for a routine and what follows each call of it,
+// declares the rule (or N)one removes it) and makes the parse again under
+// the rules in force.
+void DefineInlineData();
+// The parse made again under the inline rules in force: the program areas
+// P followed, its references and include groups are found anew from its
+// entries, so that bytes behind calls are classified and the flow that a
+// decode of them had found is taken back. One undo action puts it all back.
+void ReparseUnderRules();
+// The user's inline data rules, as A lists them after the areas.
+void ListInlineRules(std::FILE* out);
 void NameAddress(std::uint16_t addr, const std::string& name);    // N; empty removes
 void CommentAddress(std::uint16_t addr, const std::string& text);  // ;; empty removes
 void WriteNames();     // W

@@ -20,7 +20,7 @@
 
 namespace {
 
-const char kDefineMenu[] = "\nDefine:  P)rogram  A)ddress table  S)tring  D)ata  V)oid \n";
+const char kDefineMenu[] = "\nDefine:  P)rogram  A)ddress table  S)tring  D)ata  V)oid  I)nline data\n";
 const char kDescribe[] = "D)efine %04Xh-%04Xh as %s.";
 const char kAreaOutOfRange[] = "Area out of code range.\n";
 const char kStringOutOfRange[] = "String out of code range.\n";
@@ -146,6 +146,10 @@ void SayCuts(std::int64_t start, std::int64_t end) {
 void DefineMemory() {
   Say(kDefineMenu);
   const int key = std::toupper(GetKey());
+  if (key == 'I') {
+    DefineInlineData();
+    return;
+  }
   const DefineKind* k = KindOfKey(key);
   if (!k) return;
   Say(k->askStart);

@@ -305,6 +305,7 @@ void RunCommand(int key, std::uint16_t& pc) {
         Pager pager;
         DispAreas(pager.out(), gAreas);
         DispExploredAreas(pager.out());
+        ListInlineRules(pager.out());
         pager.Show();
         break;
       }

@@ -30,7 +30,7 @@ const char kAskJpTable[] = "\nEnter address of JP vector table: ";
 const char kAskTable[] = "Enter start address of lookup table: Enter end address of lookup table: ";
 const char kAskSample[] = "\nEnter VQ address to evaluate (hex): ";
 const char kAskPattern[] = "Input hex codes (joined):Search address: ";
-const char kDefineMenu[] = "\nDefine:  P)rogram  A)ddress table  S)tring  D)ata  V)oid \n";
+const char kDefineMenu[] = "\nDefine:  P)rogram  A)ddress table  S)tring  D)ata  V)oid  I)nline data\n";
 
 struct Span {
   unsigned start, end;

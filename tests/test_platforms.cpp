@@ -278,3 +278,83 @@ TEST_F(Platforms, KnownNamesGiveWayToTheUsers) {
 }
 
 }  // namespace
+
+// --- Inline data rules of the user ------------------------------------------------
+
+namespace {
+
+// A print routine at 8010h that takes the zero-terminated string behind
+// each call (EX (SP),HL ... EX (SP),HL; RET), called twice. Decoded as
+// code, "Yo!" and its zero swallow the RET behind them into LD HL,C900h.
+const std::string kPrintCode = std::string(
+    "\xCD\x10\x80Hi\x00\xCD\x10\x80Yo!\x00\xC9\x00\x00"
+    "\xE3\x7E\x23\xB7\x28\x04\xD3\x98\x18\xF7\xE3\xC9",
+    28);
+const char kRuleOnPrint[] = "DI8010\nS\n";
+const char kAreasWithRule[] =
+    "8000h-8002h [program]\t8003h-8005h [string]\t8006h-8008h [program]\t\n"
+    "8009h-800Ch [string]\t800Dh-800Dh [program]\t800Eh-800Fh [void]\t\n"
+    "8010h-801Bh [program]\t\nInline data rules:\n8010h: zero-terminated string\n";
+
+class InlineRules : public testing::Test {
+ protected:
+  void SetUp() override { WriteFile(dir.file("p.bin"), kPrintCode); }
+  // A session from the start; what it saved and wrote.
+  struct Outcome {
+    RunResult run;
+    std::string collect, source;
+  };
+  Outcome Session(const std::string& input) {
+    std::remove(dir.file("collect").c_str());
+    Outcome o{RunCorvaneWith(dir.path(), {"--platform", "z80", "p.bin", "8000"}, input + "GCQ"), "", ""};
+    o.collect = ReadFile(dir.file("collect"));
+    o.source = ReadFile(dir.file("out.asm"));
+    return o;
+  }
+  TempDir dir;
+};
+
+TEST_F(InlineRules, DeclaredBeforeOrAfterTheParseTheResultIsTheSame) {
+  const Outcome first = Session(std::string(kRuleOnPrint) + "PP8000\nA");
+  const Outcome later = Session(std::string("PP8000\n") + kRuleOnPrint + "A");
+  ASSERT_EQ(first.run.status, 0);
+  ASSERT_EQ(later.run.status, 0);
+  EXPECT_TRUE(Has(first.run.out, kAreasWithRule)) << first.run.out;
+  EXPECT_TRUE(Has(later.run.out, kAreasWithRule)) << later.run.out;
+  EXPECT_EQ(first.collect, later.collect);
+  EXPECT_EQ(first.source, later.source);
+  EXPECT_TRUE(Has(first.collect, "; Inline Data Rules:\r\n{\r\n$8010 string\r\n}\r\n"));
+  EXPECT_TRUE(Has(first.source, "\t\t\t\tCALL   L_8010\r\n\r\n\r\n\t\t\t\tDEFM \"Hi\",$00\r\n\r\nL_8006:\r\n")) << first.source;
+  EXPECT_FALSE(Has(first.source, "C900")) << "the flow a decode of the string found is taken back";
+  EXPECT_TRUE(roundtrip::RoundTripAs(Syntax::pasmo, dir.path(), BytesOf(kPrintCode)));
+}
+
+TEST_F(InlineRules, UndoTakesTheRuleBackAndCollectRestoresIt) {
+  const Outcome without = Session("PP8000\n");
+  const Outcome undone = Session(std::string("PP8000\n") + kRuleOnPrint + "UA");
+  ASSERT_EQ(undone.run.status, 0);
+  EXPECT_TRUE(Has(undone.run.out, "Undone: D)efine inline data after calls of 8010h.\n"));
+  EXPECT_TRUE(Has(undone.run.out, "\n8000h-801Bh [program]\t\n100.00% resolved.")) << undone.run.out;
+  EXPECT_EQ(without.collect, undone.collect);
+  EXPECT_EQ(without.source, undone.source);
+  EXPECT_TRUE(Has(without.source, "LD     HL,$C900"));
+
+  // Saved and restored: A lists the rule, and a later call is parsed by it.
+  const Outcome with = Session(std::string(kRuleOnPrint));
+  const RunResult r = RunCorvaneWith(dir.path(), {}, "PP8000\nAGQ");
+  ASSERT_EQ(r.status, 0);
+  EXPECT_TRUE(Has(r.out, "Reading inline data rules...\n"));
+  EXPECT_TRUE(Has(r.out, kAreasWithRule)) << r.out;
+
+  // Every kind, and N)one to remove a rule.
+  const Outcome kinds = Session("DI8010\nC\n2\nDI0010\nE\nFF\nDI0020\nC\n3\nDI0020\nN\nDI0030\nN\nA");
+  EXPECT_TRUE(Has(kinds.run.out, "Inline data after calls of 8010h: 2 bytes.\n"));
+  EXPECT_TRUE(Has(kinds.run.out, "Inline data after calls of 0010h: up to and including FFh.\n"));
+  EXPECT_TRUE(Has(kinds.run.out, "No inline data after calls of 0020h any more.\n"));
+  EXPECT_TRUE(Has(kinds.run.out, "0030h has no inline data rule.\n"));
+  EXPECT_TRUE(Has(kinds.run.out, "Inline data rules:\n0010h: up to and including FFh\n8010h: 2 bytes\n"))
+      << kinds.run.out;
+  EXPECT_TRUE(Has(kinds.collect, "{\r\n$0010 end $FF\r\n$8010 count $02\r\n}\r\n"));
+}
+
+}  // namespace
