@@ -12,6 +12,7 @@
 
 #include "codeimage/codeimage.h"
 #include "history/history.h"
+#include "platform/platform.h"
 #include "refs/refs.h"
 #include "rules/rules.h"
 #include "vq/vq.h"
@@ -144,6 +145,10 @@ class Explorer {
   std::unordered_map<std::uint16_t, Verdict> verdicts_;
   std::vector<std::uint16_t> newRules_;
   ExploreSummary sum_;
+  bool store_ = true;  // the references met now are new
+  // Whether the references of what starts at a are new: an earlier run did
+  // not classify a as kind.
+  bool IsNew(std::uint16_t a, atype kind) const { return !In(a) || before_[Off(a)] != kind; }
 
   bool In(std::uint16_t a) const { return static_cast<std::uint16_t>(a - org_) < size_; }
   std::uint32_t Off(std::uint16_t a) const { return static_cast<std::uint16_t>(a - org_); }
@@ -227,8 +232,10 @@ void Explorer::Load() {
   }
 }
 
+// A reference found again where an earlier run classified the same is
+// stored once only: stored again, a data address would count as met twice.
 void Explorer::CodeRef(std::uint16_t target) {
-  StoreAddrRef(target);
+  if (store_) StoreAddrRef(target);
   if (In(target)) {
     refd_[Off(target)] |= kRefCode;
     if (cls_[Off(target)] == kFree) work_.push_back(target);
@@ -236,15 +243,16 @@ void Explorer::CodeRef(std::uint16_t target) {
 }
 
 void Explorer::DataRef(std::uint16_t target) {
-  StoreDataRef(target);
+  if (store_) StoreDataRef(target);
   if (In(target)) {
     refd_[Off(target)] |= kRefData;
     dataRefs_.push_back(target);
   }
 }
 
-// The platform's entry points: the origin, a vector of jumps at it, and
-// the restarts and the non-maskable interrupt where the code covers them.
+// The platform's entry points: the origin, a vector of jumps at it, the
+// entries of the platform's table, and the restarts and the non-maskable
+// interrupt where the code covers them.
 // The work list is a stack: what is pushed first is followed last, so the
 // restarts come after all that the origin leads to.
 void Explorer::Seed() {
@@ -253,6 +261,10 @@ void Explorer::Seed() {
     for (std::uint16_t r = 0x38; r >= 0x08; r = static_cast<std::uint16_t>(r - 8)) {
       if (In(r)) work_.push_back(r);
     }
+  }
+  const PlatformTable& platform = CurrentPlatformTable();
+  for (std::size_t i = platform.entryCount; i-- > 0;) {
+    if (In(platform.entries[i])) work_.push_back(platform.entries[i]);
   }
   std::vector<std::uint16_t> vector;
   std::uint16_t a = org_;
@@ -353,7 +365,7 @@ bool Explorer::Decodes(std::uint16_t a, bool strict) {
     const std::uint32_t len = static_cast<std::uint16_t>(ref.next - pc);
     if (len == 0 || !FreeSpan(pc, len)) return false;
     ++instructions;
-    const std::uint8_t b0 = getbyte(pc), b1 = getbyte(static_cast<std::uint16_t>(pc + 1));
+    const std::uint8_t b0 = getbyte(pc);
     if (strict && b0 == 0x00) return false;  // no compiler writes NOP
     // One register loaded twice in a row, or LD r,r.
     if (b0 >= 0x40 && b0 < 0x80 && b0 != 0x76 && (b0 >> 3 & 7) == (b0 & 7)) return false;
@@ -383,9 +395,7 @@ bool Explorer::Decodes(std::uint16_t a, bool strict) {
       }
     }
     // The ends of a run.
-    const bool ends = b0 == 0xC9 || b0 == 0xC3 || b0 == 0x18 || b0 == 0xE9 ||
-                      ((b0 == 0xDD || b0 == 0xFD) && b1 == 0xE9) || (b0 == 0xED && (b1 == 0x45 || b1 == 0x4D));
-    if (ends) return instructions >= (strict ? 2 : 1);
+    if (EndsRun(row)) return instructions >= (strict ? 2 : 1);
     pc = next;
   }
   return !strict;
@@ -547,6 +557,8 @@ bool Explorer::Walk(std::uint16_t entry) {
     std::uint16_t next = ref.next;
     Step s;
     s.pc = pc;
+    const bool isNew = IsNew(pc, program);
+    store_ = isNew;
     if (ref.use == RefUse::call || ref.use == RefUse::jump) {
       CodeRef(ref.target);
     } else if (ref.use == RefUse::data) {
@@ -599,7 +611,7 @@ bool Explorer::Walk(std::uint16_t entry) {
     if (b0 == 0xCD || (b0 & 0xC7) == 0xC4) {
       callee = ref.target;
       calls = true;
-    } else if ((b0 & 0xC7) == 0xC7 && b0 != 0xDF && b0 != 0xE7) {
+    } else if (row.flow == Flow::call && row.operand == Operand::none && row.length == 1) {  // RST
       callee = static_cast<std::uint16_t>(b0 & 0x38);
       calls = true;
       CodeRef(callee);
@@ -618,12 +630,11 @@ bool Explorer::Walk(std::uint16_t entry) {
       }
     }
     const bool computed = b0 == 0xE9 || ((b0 == 0xDD || b0 == 0xFD) && b1 == 0xE9);
-    const bool ends = b0 == 0xC9 || b0 == 0xC3 || b0 == 0x18 || computed ||
-                      (b0 == 0xED && (b1 == 0x45 || b1 == 0x4D)) ||
-                      (b0 == 0xE7 && (b1 == 0x21 || (b1 == 0x0C && getbyte(static_cast<std::uint16_t>(pc + 2)) == 0x08)));
-    if (ends) {
-      if (pushedAt >= 0 && b0 != 0xE7) CodeRef(pushed);
+    store_ = isNew;
+    if (EndsRun(row)) {
+      if (pushedAt >= 0 && row.flow != Flow::stop) CodeRef(pushed);
       if (computed && !readsReturn) ComputedJump(window, count, pc);
+      store_ = true;
       break;
     }
     pc = next;
@@ -666,7 +677,8 @@ bool Explorer::TryJpTable(std::uint16_t base, int bound) {
     a = static_cast<std::uint16_t>(a + 3);
   }
   if (n < 2) return false;
-  StoreAddrRef(base);
+  store_ = IsNew(base, program);
+  if (store_) StoreAddrRef(base);
   refd_[Off(base)] |= kRefCode;
   a = base;
   for (int i = 0; i < n; ++i, a = static_cast<std::uint16_t>(a + 3)) {
@@ -691,6 +703,7 @@ bool Explorer::TryWordTable(std::uint16_t base, int bound) {
     a = static_cast<std::uint16_t>(a + 2);
   }
   if (n < 2) return false;
+  store_ = IsNew(base, addrtable);
   DataRef(base);
   a = base;
   for (int i = 0; i < n; ++i, a = static_cast<std::uint16_t>(a + 2)) Mark(a, 2, kTable);
@@ -780,6 +793,7 @@ bool Explorer::StringTables() {
     }
     if (n < 2) continue;
     a = t;
+    store_ = IsNew(t, addrtable);
     for (int i = 0; i < n; ++i, a = static_cast<std::uint16_t>(a + 2)) Mark(a, 2, kTable);
     a = t;
     for (int i = 0; i < n; ++i, a = static_cast<std::uint16_t>(a + 2)) {
@@ -848,6 +862,7 @@ bool Explorer::WordTables() {
       a = static_cast<std::uint16_t>(a + 2);
     }
     if (n < 2 || (n < 3 && !refd_[off])) continue;
+    store_ = IsNew(base, addrtable);
     DataRef(base);
     a = base;
     for (int i = 0; i < n; ++i, a = static_cast<std::uint16_t>(a + 2)) {
@@ -893,6 +908,7 @@ bool Explorer::KeyTables() {
     }
     if (printable * 2 < n || binary * 4 < n) continue;
     a = Addr(off);
+    store_ = IsNew(a, data);
     Mark(a, static_cast<std::uint32_t>(3 * n), kData);
     for (int i = 0; i < n; ++i, a = static_cast<std::uint16_t>(a + 3)) CodeRef(getword(static_cast<std::uint16_t>(a + 1)));
     ++sum_.tables;
@@ -1006,12 +1022,14 @@ void Explorer::Apply() {
     off = end + 1;
   }
   JoinAreas(gAreas);
-  if (!newRules_.empty()) {
-    if (Recording()) {
-      const std::size_t before = marks.rules.size();
-      RecordUndo([before] { TheMarks().rules.resize(before); });
-    }
-    marks.rules.insert(marks.rules.end(), newRules_.begin(), newRules_.end());
+  std::vector<std::uint16_t> rules = marks.rules;
+  for (std::uint16_t r : newRules_) {
+    if (std::find(rules.begin(), rules.end(), r) == rules.end()) rules.push_back(r);
+  }
+  std::sort(rules.begin(), rules.end());
+  if (rules != marks.rules) {
+    if (Recording()) RecordUndo([old = marks.rules] { TheMarks().rules = old; });
+    marks.rules = std::move(rules);
   }
   RecordMarkChanges(std::move(changes));
 }

@@ -1,0 +1,199 @@
+// E)xplore end to end: a program with each way code hides from a parse of
+// its entry points (tests/explore/patterns.asm, assembled by pasmo), run
+// through the real corvane; what E finds, what it leaves to the user, its
+// undo step, and what collect keeps of it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/e2e.h"
+
+namespace {
+
+struct Area {
+  unsigned start, end;
+  std::string kind;
+};
+
+// The local areas of a collect file.
+std::vector<Area> LocalAreas(const std::string& collect) {
+  std::vector<Area> areas;
+  const std::size_t from = collect.find("; Local Areas:");
+  const std::size_t to = collect.find('}', from);
+  const std::string body = collect.substr(from, to - from);
+  static const std::regex entry(R"(\(\$([0-9A-F]+), \$([0-9A-F]+) (\w+)\))");
+  for (std::sregex_iterator it(body.begin(), body.end(), entry), end; it != end; ++it) {
+    areas.push_back({static_cast<unsigned>(std::stoul((*it)[1], nullptr, 16)),
+                     static_cast<unsigned>(std::stoul((*it)[2], nullptr, 16)), (*it)[3]});
+  }
+  return areas;
+}
+
+std::string KindAt(const std::vector<Area>& areas, unsigned addr) {
+  for (const Area& a : areas) {
+    if (a.start <= addr && addr <= a.end) return a.kind;
+  }
+  return "none";
+}
+
+// The test program assembled into dir as pt.bin, with its labels.
+class ExploreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(std::system("command -v pasmo > /dev/null"), 0) << "pasmo is needed to assemble the test program";
+    const std::string src = std::string(CORVANE_SOURCE_DIR) + "/tests/explore/patterns.asm";
+    const std::string cmd = "pasmo '" + src + "' '" + dir_.file("pt.bin") + "' '" + dir_.file("pt.sym") + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    std::istringstream sym(ReadFile(dir_.file("pt.sym")));
+    std::string name, equ, value;
+    while (sym >> name >> equ >> value) {
+      labels_[name] = static_cast<unsigned>(std::stoul(value.substr(0, value.size() - 1), nullptr, 16));
+    }
+    ASSERT_TRUE(labels_.count("start"));
+  }
+
+  unsigned At(const std::string& label) const { return labels_.at(label); }
+  std::string Hex(const std::string& label, int plus = 0) const {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", At(label) + plus);
+    return text;
+  }
+
+  // A new session on the program: the keys, then C and Q; the areas saved.
+  RunResult Session(const std::string& keys, const std::vector<std::string>& options = {}) {
+    std::vector<std::string> args = options;
+    args.push_back("pt.bin");
+    args.push_back("8000");
+    RunResult r = RunCorvaneWith(dir_.path(), args, keys + "C\nQ\n");
+    EXPECT_EQ(r.status, 0) << r.out;
+    return r;
+  }
+  std::vector<Area> Saved() const { return LocalAreas(ReadFile(dir_.file("collect"))); }
+
+  TempDir dir_;
+  std::map<std::string, unsigned> labels_;
+};
+
+// Each pattern is found by E alone.
+TEST_F(ExploreTest, FindsWhatThePatternsHide) {
+  const RunResult r = Session("E\n");
+  const std::vector<Area> areas = Saved();
+  struct Case {
+    const char* label;
+    const char* kind;
+    const char* what;
+  };
+  const Case cases[] = {
+      {"jumps", "program", "the JP table behind JP (HL)"},
+      {"jump_c", "program", "code reached only through the JP table"},
+      {"handlers", "addrtable", "the table of handler words"},
+      {"hand_d", "program", "a handler reached only through the word table"},
+      {"on_tick", "program", "the code address stored as a hook"},
+      {"texts", "addrtable", "the table of string addresses"},
+      {"text_c", "string", "a string of the string table"},
+      {"bits", "data", "the byte table next to code"},
+      {"print", "program", "the print routine"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(KindAt(areas, At(c.label)), c.kind) << c.what;
+  // The text behind CALL print is a string, and the code goes on behind it.
+  EXPECT_EQ(KindAt(areas, At("again") + 3), "string");
+  EXPECT_EQ(KindAt(areas, At("again") + 3 + 12), "program");
+  // One line says what was found.
+  static const std::regex summary(
+      R"(\nExplore: \d+ runs of code, \d+ tables, \d+ strings, \d+ data runs, 1 inline rules, 0 guesses; \d+\.\d\d% resolved\.\n)");
+  EXPECT_TRUE(std::regex_search(r.out, summary)) << r.out;
+}
+
+// Parsing the entry points alone finds none of it: the test program hides
+// what it should.
+TEST_F(ExploreTest, TheEntryPointsAloneReachNoneOfIt) {
+  Session("P\nJ\n8000\n");
+  const std::vector<Area> areas = Saved();
+  for (const char* label : {"jump_c", "hand_d", "on_tick", "texts", "bits"}) {
+    EXPECT_EQ(KindAt(areas, At(label)), "void") << label;
+  }
+}
+
+// --explore on the command line runs the same analysis once after start-up.
+TEST_F(ExploreTest, TheOptionRunsItOnceAtStartUp) {
+  Session("E\n");
+  const std::string byKey = ReadFile(dir_.file("collect"));
+  std::remove(dir_.file("collect").c_str());
+  const RunResult r = Session("", {"--explore"});
+  EXPECT_NE(r.out.find("Explore: "), std::string::npos) << r.out;
+  EXPECT_EQ(ReadFile(dir_.file("collect")), byKey);
+}
+
+// What the user classified stays as it is, and so does a byte set void.
+TEST_F(ExploreTest, TheUsersAreasAndVoidBytesStand) {
+  // The last string as data, and the first byte of on_tick set void.
+  const std::string keys = "D\nD\n" + Hex("text_d") + "\n" + Hex("text_d", 4) + "\nD\nV\n" + Hex("on_tick") +
+                           "\n" + Hex("on_tick") + "\nE\n";
+  Session(keys);
+  const std::vector<Area> areas = Saved();
+  EXPECT_EQ(KindAt(areas, At("text_d")), "data");
+  EXPECT_EQ(KindAt(areas, At("text_d") + 4), "data");
+  EXPECT_EQ(KindAt(areas, At("on_tick")), "void");
+  // The rest is found as before.
+  EXPECT_EQ(KindAt(areas, At("text_c")), "string");
+  EXPECT_EQ(KindAt(areas, At("hand_d")), "program");
+  EXPECT_EQ(KindAt(areas, At("jump_c")), "program");
+  // collect keeps the void byte as the user's, and a second E after a
+  // restore leaves both as they are.
+  const std::string saved = ReadFile(dir_.file("collect"));
+  EXPECT_NE(saved.find("; User Void Areas:\r\n{\r\n$" + Hex("on_tick") + ", $" + Hex("on_tick") + "\r\n}"),
+            std::string::npos)
+      << saved;
+  const RunResult again = RunCorvane(dir_.path(), "E\nC\nQ\n");
+  ASSERT_EQ(again.status, 0) << again.out;
+  const std::vector<Area> after = Saved();
+  EXPECT_EQ(KindAt(after, At("on_tick")), "void");
+  EXPECT_EQ(KindAt(after, At("text_d")), "data");
+}
+
+// One E is one undo step: U gives back the analysis before it.
+TEST_F(ExploreTest, UndoGivesBackTheAnalysisBeforeIt) {
+  Session("P\nJ\n8000\n");
+  const std::string before = ReadFile(dir_.file("collect"));
+  const RunResult r = RunCorvane(dir_.path(), "E\nU\nC\nQ\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("Undone: E)xplore."), std::string::npos) << r.out;
+  EXPECT_EQ(ReadFile(dir_.file("collect")), before);
+}
+
+// The summary line of a session's output.
+std::string SummaryOf(const std::string& out) {
+  const std::size_t at = out.find("Explore: ");
+  return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) - at);
+}
+
+// collect keeps what E found and what it marked: restored, A says which
+// areas E found, and E again changes nothing.
+TEST_F(ExploreTest, SaveAndRestoreKeepItsResultsAndMarks) {
+  const RunResult first = Session("E\n");
+  const std::string saved = ReadFile(dir_.file("collect"));
+  EXPECT_NE(saved.find("; Explored Areas:\r\n{\r\n"), std::string::npos) << saved;
+  const RunResult shown = RunCorvane(dir_.path(), "A\nE\nC\nQ\n");
+  ASSERT_EQ(shown.status, 0) << shown.out;
+  EXPECT_NE(shown.out.find("Found by E)xplore:\n" + Hex("start") + "h-"), std::string::npos) << shown.out;
+  EXPECT_FALSE(SummaryOf(first.out).empty());
+  EXPECT_FALSE(SummaryOf(shown.out).empty());
+  EXPECT_EQ(ReadFile(dir_.file("collect")), saved);
+}
+
+// An area E made and the user changed afterwards is the user's: a later E
+// does not take it back.
+TEST_F(ExploreTest, ALaterExploreRevisesOnlyItsOwnAreas) {
+  Session("E\nD\nD\n" + Hex("hand_a") + "\n" + Hex("hand_a", 1) + "\nE\n");
+  const std::vector<Area> areas = Saved();
+  EXPECT_EQ(KindAt(areas, At("hand_a")), "data");
+  EXPECT_EQ(KindAt(areas, At("hand_b")), "program");
+}
+
+}  // namespace
