@@ -213,7 +213,16 @@ def image_cases(corvane, work, runs):
         "html": analysis_steps(info) + ["H", "Q"],
         "save": analysis_steps(info) + ["C", "Q"],
         "restore": ["Q"],
+        "start": ["image.bin", "0", "Q"],
+        "explore": ["image.bin", "0", "E", "Q"],
+        "start8": ["image8.bin", "0", "Q"],
+        "explore8": ["image8.bin", "0", "E", "Q"],
     }
+    # The first 8 KiB of the image, for E's cost at a smaller size.
+    with open(image, "rb") as f:
+        first = f.read(0x2000)
+    with open(os.path.join(work, "image8.bin"), "wb") as f:
+        f.write(first)
     for name, lines in scripts.items():
         write_lines(os.path.join(work, name + ".in"), lines)
     no_collect()
@@ -238,10 +247,26 @@ def image_cases(corvane, work, runs):
                  os.path.join(work, "parse.in"), no_collect)
     html = Case("html", "(h) full analysis + H (out.html)", "image.bin",
                 os.path.join(work, "html.in"), no_collect)
+    explore = [Case(name, title, image_name, os.path.join(work, name + ".in"), no_collect)
+               for name, title, image_name in (
+                   ("start", "(s) start-up alone, benchmark image", "image.bin"),
+                   ("explore", "(e) E alone, benchmark image", "image.bin"),
+                   ("start8", "(s8) start-up alone, its first 8 KiB", "image8.bin"),
+                   ("explore8", "(e8) E alone, its first 8 KiB", "image8.bin"))]
     print(f"Image: 64 KiB, {info['routines']} generated routines, runs: {runs}")
     print(f"{'case':<40} {'median':>11}  {'instr.':>10}  {'peak':>10}")
-    for case in cases + [parse, html]:
+    for case in cases + [parse, html] + explore:
         measure_case(case, corvane, work, runs)
+    start, e64, start8, e8 = explore
+    spent = e64.time - start.time
+    line = f"E beyond start-up on 64 KiB: {spent * 1000:.2f} ms"
+    if e64.ir and start.ir:
+        line += f", {fmt_ir(e64.ir - start.ir).strip()} instructions"
+        if e8.ir and start8.ir and e8.ir > start8.ir:
+            per64 = (e64.ir - start.ir) / 64
+            per8 = (e8.ir - start8.ir) / 8
+            line += f"; per KiB at 64 KiB / at 8 KiB: {per64 / per8:.2f}"
+    print(line + f", peak {e64.peak / MIB:.2f} MiB (goals: 0.5 s, 100 M, 16 MiB, linear)")
     page = os.path.getsize(os.path.join(work, "out.html"))
     print(f"out.html of (h): {page / 1e6:.2f} MB (goal: under 10 MB)")
     if parse.ir and html.ir and cases[0].ir:

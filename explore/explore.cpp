@@ -850,7 +850,7 @@ bool Explorer::WordTables() {
     std::uint16_t a = base;
     int n = 0;
     while (n < 256 && FreeSpan(a, 2)) {
-      if (n > 0 && refd_[Off(a)]) break;
+      if (n > 0 && (refd_[Off(a)] & kRefCode)) break;
       const std::uint16_t t = getword(a);
       if (!In(t) || cls_[Off(t)] != (strings ? kString : kCode)) break;
       if (!strings && !runStart_[Off(t)]) break;
@@ -861,7 +861,10 @@ bool Explorer::WordTables() {
       ++n;
       a = static_cast<std::uint16_t>(a + 2);
     }
-    if (n < 2 || (n < 3 && !refd_[off])) continue;
+    // Two entries do when code refers to the table or into it.
+    bool referenced = false;
+    for (std::uint32_t k = off; k < off + 2u * static_cast<std::uint32_t>(n); ++k) referenced |= refd_[k] != 0;
+    if (n < 2 || (n < 3 && !referenced)) continue;
     store_ = IsNew(base, addrtable);
     DataRef(base);
     a = base;
