@@ -525,4 +525,33 @@ TEST(Terminal, AreaListPausesAfterEachScreenful) {
   s.Expect("Kestrix ended.\r\n");
 }
 
+// X pauses too: a hundred calls of one routine, a screenful at a time.
+TEST(Terminal, CrossReferencesPauseAfterEachScreenful) {
+  TempDir dir;
+  std::string calls;
+  for (int i = 0; i < 100; ++i) calls += std::string("\xCD\x00\xC0", 3);
+  WriteFile(dir.file("calls.bin"), calls);
+  PtySession s(dir.path(), {CORVANE_BIN, "calls.bin", "C000"});
+  s.Expect(kMenuEnd);
+  s.Type("p");
+  s.Expect("Parse: P)rogram  J)P vector table  A)ddress table\r\n");
+  s.Type("p");
+  s.Expect("Enter VQ parse address: ");
+  s.Type("C000\r");
+  s.Expect(kMenuEnd);
+  s.Type("x");
+  s.Expect("Enter address for cross-references (hex): ");
+  s.Type("C000\r");
+  const std::string first = s.Expect("-- more -- (Space: next page, q: stop)");
+  EXPECT_NE(first.find("C000\tCALL   L_C000\r\n"), std::string::npos) << first;
+  EXPECT_EQ(first.find("C129\t"), std::string::npos) << first;
+  s.Type("q");
+  const std::string rest = s.Expect(kMenuEnd);
+  EXPECT_EQ(rest.find("C129\t"), std::string::npos) << rest;
+  s.Type("q");
+  s.Expect("Quit anyway (Y/N)? ");  // the parse is unsaved
+  s.Type("y");
+  s.Expect("Kestrix ended.\r\n");
+}
+
 }  // namespace
