@@ -46,28 +46,29 @@ std::string_view Trim(std::string_view s) {
 }
 
 const char kMsgKept[] = "Section kept as read: %s.\n";
-const char kMsgTooLarge[] = "Section left out, larger than %zu MiB: %s.\n";
+const char kMsgTooLarge[] = "Section left out, larger than %zu MiB or with a line longer than 64 KiB: %s.\n";
+
+// The longest line a section may hold: far more than any line this
+// version writes (an escaped comment of the longest reply is about 12 KiB).
+constexpr std::size_t kMaxLineBytes = std::size_t(64) << 10;
 
 // One raw line of the text without its line end (LF, or CR LF); nullopt at
-// the end. A line longer than the largest section is read to its end but
-// not kept: it comes back empty with tooLong set.
+// the end. A longer line than kMaxLineBytes is read to its end but not
+// kept: it comes back empty with tooLong set.
 std::optional<std::string> ReadLine(bool& tooLong) {
   std::string line;
   tooLong = false;
   int c = ReadCollectChar();
   if (c == EOF) return std::nullopt;
   while (c != EOF && c != '\n') {
-    if (line.size() < kMaxSectionBytes) {
+    if (line.size() < kMaxLineBytes) {
       line += static_cast<char>(c);
     } else {
       tooLong = true;
     }
     c = ReadCollectChar();
   }
-  if (tooLong) {
-    line.clear();
-    line.shrink_to_fit();
-  }
+  if (tooLong) line.clear();
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return line;
 }
@@ -92,32 +93,37 @@ std::string HeadingName(std::string_view comment) {
   return std::string(Trim(comment));
 }
 
-// One body up to its "}" line: the lines as they were read, and the same
-// without comments and blanks around them, empty ones left out.
+// One body up to its "}" line: the lines as they were read (for a section
+// kept as read), or the same without comments and blanks around them,
+// empty ones left out (for a section this version reads).
 struct Body {
-  std::vector<std::string> raw;
   std::vector<std::string> lines;
   std::size_t bytes = 0;  // of the raw lines
   bool closed = false;    // the "}" line came before the end of the text
   bool tooLarge = false;  // more than kMaxSectionBytes: nothing of it is kept
 };
 
-Body ReadBody() {
+Body ReadBody(bool raw) {
   Body body;
   bool tooLong = false;
   while (std::optional<std::string> line = ReadLine(tooLong)) {
     const SplitLine split = Split(*line);
-    if (split.text == "}") {
+    if (split.text == "}" && !tooLong) {
       body.closed = true;
       break;
     }
     body.bytes += line->size() + 2;
-    if (tooLong || body.bytes > kMaxSectionBytes) body.tooLarge = true;
+    if (tooLong || body.bytes > kMaxSectionBytes) {
+      if (!body.tooLarge) std::vector<std::string>().swap(body.lines);
+      body.tooLarge = true;
+    }
     if (body.tooLarge) continue;
-    if (!split.text.empty()) body.lines.emplace_back(split.text);
-    body.raw.push_back(std::move(*line));
+    if (raw) {
+      body.lines.push_back(std::move(*line));
+    } else if (!split.text.empty()) {
+      body.lines.emplace_back(split.text);
+    }
   }
-  if (body.tooLarge) body = Body{{}, {}, body.bytes, body.closed, true};
   return body;
 }
 
@@ -144,12 +150,35 @@ const CollectSection* FindCollectSection(std::string_view name) {
   return nullptr;
 }
 
+namespace {
+// Where a body that grows large goes while its section is written: the
+// file, whose heading is written already; null while the body is kept.
+std::FILE* gBodySink = nullptr;
+constexpr std::size_t kBodyChunk = std::size_t(64) << 10;
+}  // namespace
+
+void FlushBody(std::string& body) {
+  if (!gBodySink || body.size() < kBodyChunk) return;
+  std::fwrite(body.data(), 1, body.size(), gBodySink);
+  body.clear();
+}
+
 void WriteExtensionSections() {
   for (const CollectSection& section : kCollectSections) {
     std::string body;
+    // A section written even when empty has its heading written first, so
+    // that its body can go out in pieces: a large one (the comments) then
+    // never has to be held whole, as it was held in memory.
+    if (!section.onlyWhenHeld) {
+      std::fprintf(collect, kSectionHead, section.name);
+      gBodySink = collect;
+    }
     section.write(body);
-    if (section.onlyWhenHeld && body.empty()) continue;
-    std::fprintf(collect, kSectionHead, section.name);
+    gBodySink = nullptr;
+    if (section.onlyWhenHeld) {
+      if (body.empty()) continue;
+      std::fprintf(collect, kSectionHead, section.name);
+    }
     std::fwrite(body.data(), 1, body.size(), collect);
     std::fputs(kSectionEnd, collect);
   }
@@ -192,8 +221,8 @@ void ReadExtensionSections() {
       heading.clear();
       continue;
     }
-    Body body = ReadBody();
     const CollectSection* section = FindCollectSection(heading);
+    Body body = ReadBody(!section);
     if (section) {
       std::fputs(section->progress, stdout);
       if (body.tooLarge) {
@@ -210,7 +239,7 @@ void ReadExtensionSections() {
         std::printf(kMsgDamaged, TerminalText(heading).c_str());
       } else {
         std::printf(kMsgKept, TerminalText(heading).c_str());
-        gKeptSections.push_back(KeptSection{headingLine, std::move(body.raw)});
+        gKeptSections.push_back(KeptSection{headingLine, std::move(body.lines)});
       }
     }
     heading.clear();

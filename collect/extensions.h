@@ -60,6 +60,11 @@ void WriteExtensionSections();
 // brace last.
 void ReadExtensionSections();
 
+// Called by a section's writer as its body grows: while the section is
+// written into the file, a large body goes out there and is emptied, so
+// that no body is held whole.
+void FlushBody(std::string& body);
+
 // Shared body formats.
 
 // "$" and one to four hexadecimal digits, the whole of item; false otherwise.

@@ -37,7 +37,10 @@ void AppendEntry(std::string& body, std::uint16_t addr, const std::string& text)
 }  // namespace
 
 void WriteNames(std::string& body) {
-  for (const auto& [addr, name] : gNames) AppendEntry(body, addr, name);
+  for (const auto& [addr, name] : gNames) {
+    AppendEntry(body, addr, name);
+    FlushBody(body);
+  }
 }
 
 bool ReadNames(const std::vector<std::string>& lines) {
@@ -64,7 +67,10 @@ bool ReadNames(const std::vector<std::string>& lines) {
 }
 
 void WriteComments(std::string& body) {
-  for (const auto& [addr, text] : gComments) AppendEntry(body, addr, EscapeText(text));
+  for (const auto& [addr, text] : gComments) {
+    AppendEntry(body, addr, EscapeText(text));
+    FlushBody(body);
+  }
 }
 
 bool ReadComments(const std::vector<std::string>& lines) {

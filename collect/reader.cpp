@@ -410,7 +410,12 @@ bool CollectFileExists() {
 bool ReadCollectFile() {
   char name[kCodeFileNameSize];
   if (!OpenCollectAndCode(name, nullptr)) return false;
-  RestoreFromOpenCollect(name);
+  try {
+    RestoreFromOpenCollect(name);
+  } catch (...) {
+    if (collect) CloseCollect();
+    throw;
+  }
   return true;
 }
 
@@ -430,7 +435,14 @@ bool ReadCollectFileReplacing(void (*release)()) {
     return false;
   }
   release();
-  RestoreFromOpenCollect(name);
+  try {
+    RestoreFromOpenCollect(name);
+  } catch (...) {
+    // Cut short (no memory): the file goes; the caller puts back the
+    // analysis it released.
+    if (collect) CloseCollect();
+    throw;
+  }
   return true;
 }
 

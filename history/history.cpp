@@ -2,6 +2,7 @@
 #include "history/history.h"
 
 #include <deque>
+#include <exception>
 #include <utility>
 #include <vector>
 
@@ -35,7 +36,25 @@ void Trim() {
   }
 }
 
+bool gRollbackFailed = false;
+
+// Takes back the newest step at once, without keeping it.
+void RollBack() {
+  Step step = std::move(gSteps.back());
+  gSteps.pop_back();
+  gWeight -= step.weight;
+  ++gSuspended;
+  try {
+    for (auto it = step.actions.rbegin(); it != step.actions.rend(); ++it) (*it)();
+  } catch (...) {
+    gRollbackFailed = true;
+  }
+  --gSuspended;
+}
+
 }  // namespace
+
+bool RollbackFailed() { return gRollbackFailed; }
 
 bool Recording() { return gStepOpen && gSuspended == 0; }
 
@@ -54,7 +73,8 @@ void RecordWholeUndo(UndoAction action, std::size_t weight) {
   gWeight += kActionBytes + weight;
 }
 
-UndoStep::UndoStep(std::string description) : outer_(!gStepOpen) {
+UndoStep::UndoStep(std::string description)
+    : outer_(!gStepOpen), exceptions_(std::uncaught_exceptions()) {
   if (!outer_) return;
   const std::size_t weight = sizeof(Step) + description.size();
   gSteps.push_back(Step{std::move(description), {}, weight});
@@ -65,6 +85,10 @@ UndoStep::UndoStep(std::string description) : outer_(!gStepOpen) {
 UndoStep::~UndoStep() {
   if (!outer_) return;
   gStepOpen = false;
+  if (std::uncaught_exceptions() > exceptions_) {
+    RollBack();
+    return;
+  }
   if (gSteps.back().actions.empty()) {
     gWeight -= gSteps.back().weight;
     gSteps.pop_back();

@@ -47,8 +47,8 @@ void RecordUndo(UndoAction action, std::size_t weight = 0);
 void RecordWholeUndo(UndoAction action, std::size_t weight);
 bool StepOpen();
 
-// Opens a step for one command and closes it when it goes; a step that
-// recorded nothing is dropped, so a command that changed nothing leaves no
+// Opens a step for one command and closes it when it goes (see below for a
+// step closed by an exception); a step that recorded nothing is dropped, so a command that changed nothing leaves no
 // step behind. The description is the text U shows after "Undone: ", for
 // example "D)efine C0BCh-C0BFh as string."; it may be set once the command
 // knows its replies. Steps do not nest: an inner one adds to the outer.
@@ -62,7 +62,15 @@ class UndoStep {
 
  private:
   bool outer_;
+  int exceptions_;  // in flight when the step was opened
 };
+
+// A step that is closed by an exception (a command cut short by memory that
+// ran out, by a signal) is not kept: its actions are run at once, newest
+// first, so that the analysis is as it was before the command. True when
+// such a rollback itself failed (an action threw): the analysis may then
+// be neither the old one nor the new.
+bool RollbackFailed();
 
 // Sets the description of the open step, when one is open: for a command
 // that learns what it does only from its replies.

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -127,6 +128,9 @@ std::vector<std::string> RescuesFound() {
   return names;
 }
 
+const char kMsgNoMemory[] = "Not enough memory: the command is refused, and the analysis is as it was.\n";
+const char kMsgOutOfMemory[] = "Not enough memory to go on.\n";
+constexpr int kExitNoMemory = 3;
 const char kMsgTooHeavy[] = "This command cannot be undone: what it replaced holds more than %zu MiB.\n";
 const char kOutputLost[] = "Corvane: standard output could not be written.\n";
 
@@ -282,6 +286,11 @@ void CommandLoop() {
       RunCommand(key, pc);
     } catch (const ReplyTooLong&) {
       // Its line has said so; the command changed nothing.
+    } catch (const std::bad_alloc&) {
+      // What the command changed was taken back as its step closed; when
+      // that failed too, the program cannot go on with the analysis.
+      if (RollbackFailed()) throw;
+      std::fputs(kMsgNoMemory, stdout);
     }
     if (StepTooHeavy()) std::printf(kMsgTooHeavy, kMaxUndoBytes >> 20);
     if (key == 'Q' && MayDropWork(kAskQuit)) return;
@@ -397,9 +406,14 @@ void RunSession() {
 // A signal ends the program: unsaved work goes to the rescue file, never
 // to "collect", and the program ends as the signal would have ended it.
 [[noreturn]] void EndOnSignal(int signo) {
-  if (HasUnsavedChanges()) WriteRescue();
+  try {
+    if (HasUnsavedChanges()) WriteRescue();
+  } catch (const std::bad_alloc&) {
+    std::fputs(kMsgOutOfMemory, stdout);
+  }
   EndBySignal(signo);
 }
+
 
 // Chooses syntax for the analysis, unless one of its names cannot stand in
 // it: then one line on standard error names it, and false.
@@ -451,6 +465,18 @@ int FinalStatus(int status) {
   return status != 0 ? status : kExitOutputLost;
 }
 
+// Memory ran out where the program cannot go on: unsaved work goes to the
+// rescue file first.
+int EndOutOfMemory() {
+  std::fputs(kMsgOutOfMemory, stdout);
+  try {
+    if (HasUnsavedChanges()) WriteRescue();
+  } catch (const std::bad_alloc&) {
+    std::printf(kRescueFailed, TerminalText(RescueFileName()).c_str());
+  }
+  return FinalStatus(kExitNoMemory);
+}
+
 void ShutDown() {
   ClearHistory();
   ClearDataStructs();
@@ -466,7 +492,23 @@ void ShutDown() {
 
 }  // namespace
 
+namespace {
+int Run(int argc, char** argv);
+}  // namespace
+
+// Memory that runs out before the session or after it has nothing to
+// lose; within the session it is handled where it happens.
 int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    return EndOutOfMemory();
+  }
+}
+
+namespace {
+
+int Run(int argc, char** argv) {
   const CommandLine cl = ParseCommandLine(argc, argv);
   switch (cl.action) {
     case CommandLine::Action::help:
@@ -570,7 +612,11 @@ int main(int argc, char** argv) {
     RunSession();
   } catch (const SignalArrived& s) {
     EndOnSignal(s.signo);
+  } catch (const std::bad_alloc&) {
+    return EndOutOfMemory();
   }
   ShutDown();
   return FinalStatus(0);
 }
+
+}  // namespace

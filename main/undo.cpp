@@ -179,6 +179,14 @@ void KeepAnalysisForUndo() {
   kept->KeepNames();
   kept->Swap();  // the global analysis is now the empty one
   const std::size_t weight = WeightOf(*kept);
+  // Until the action holds it, the kept analysis would go with kept: when
+  // there is no room for the action, it is put back in place.
+  struct PutBackUnlessKept {
+    Analysis* analysis;
+    ~PutBackUnlessKept() {
+      if (analysis) analysis->Swap();
+    }
+  } guard{kept.get()};
   RecordWholeUndo(
       [kept] {
         // The kept analysis comes back; what replaced it goes.
@@ -187,4 +195,5 @@ void KeepAnalysisForUndo() {
         kept->PutBackNames();
       },
       weight);
+  guard.analysis = nullptr;
 }

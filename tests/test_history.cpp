@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <random>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,35 @@ TEST_F(HistoryTest, NothingIsRecordedWhileAStepIsUndone) {
   }
   EXPECT_TRUE(UndoLastStep());
   EXPECT_EQ(UndoStepCount(), 0u);
+}
+
+// A command cut short by an exception (memory that ran out) is taken back
+// at once, newest first, and leaves no step; the steps before it stay.
+TEST_F(HistoryTest, AStepClosedByAnExceptionIsTakenBackAtOnce) {
+  std::string log;
+  {
+    UndoStep step("kept");
+    RecordUndo([&] { log += "kept "; });
+  }
+  try {
+    UndoStep step("cut short");
+    RecordUndo([&] { log += "first "; });
+    RecordUndo([&] { log += "second "; });
+    throw std::bad_alloc();
+  } catch (const std::bad_alloc&) {
+  }
+  EXPECT_EQ(log, "second first ");
+  EXPECT_FALSE(RollbackFailed());
+  EXPECT_EQ(UndoStepCount(), 1u);
+  EXPECT_EQ(UndoLastStep(), "kept");
+  // An action that fails while it is taken back is reported.
+  try {
+    UndoStep step("fails");
+    RecordUndo([] { throw std::bad_alloc(); });
+    throw std::bad_alloc();
+  } catch (const std::bad_alloc&) {
+  }
+  EXPECT_TRUE(RollbackFailed());
 }
 
 TEST_F(HistoryTest, TheOldestStepsGoBeyondTheBounds) {

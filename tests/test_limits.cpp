@@ -3,6 +3,9 @@
 // weight.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <string>
 #include <vector>
@@ -117,6 +120,99 @@ TEST_F(Limits, UndoKeepsItsHistoryWithinItsBoundInBytes) {
   EXPECT_GE(undone, 4u);
   EXPECT_LE(undone, 5u);
   EXPECT_EQ(Count(r.out, "Nothing to undo.\n"), 11 - undone);
+}
+
+// --- Memory that runs short ------------------------------------------------
+//
+// These run the program under a limit on its address space (RLIMIT_AS), set
+// from the least it needs for the same session without the large part, so
+// that they hold for any build but the sanitizer's, whose shadow memory
+// does not go with such a limit.
+
+#define SKIP_UNDER_SANITIZER()                                                            \
+  if (SanitizerBuild()) GTEST_SKIP() << "AddressSanitizer's shadow memory does not go " \
+                                        "with a limit on the address space (RLIMIT_AS)"
+
+RunResult RunLimited(const std::string& dir, const std::string& input, long limit) {
+  RunOptions options;
+  options.memoryLimit = limit;
+  return RunCorvane(dir, input, 60, options);
+}
+
+// The least address space, to 1 MiB, with which input runs to its end.
+long LeastMemoryFor(const std::string& dir, const std::string& input) {
+  long low = 1 << 20, high = 1L << 32;  // fails, runs
+  while (high - low > (1 << 20)) {
+    const long mid = low + (high - low) / 2;
+    (RunLimited(dir, input, mid).status == 0 ? high : low) = mid;
+  }
+  return high;
+}
+
+// I reads a symbol file as a stream: a file of 256 MB (one endless line)
+// costs no more memory than a small one, and the work before it is kept.
+TEST_F(Limits, ImportOfAHugeSymbolFileNeedsNoMoreMemory) {
+  SKIP_UNDER_SANITIZER();
+  WriteFile(dir.file("small.sym"), "print EQU $C061\n");
+  const long least = LeastMemoryFor(dir.path(), std::string(kOpening) + "N\nC000\nmywork\nI\nsmall.sym\nQ\n");
+  ASSERT_FALSE(FileExists(dir.file("collect")));
+  WriteFile(dir.file("big.sym"), "calc EQU $C06D\n");  // then 256 MB of zero bytes
+  ASSERT_EQ(truncate(dir.file("big.sym").c_str(), 256L << 20), 0);
+  const RunResult r =
+      RunLimited(dir.path(), std::string(kOpening) + "N\nC000\nmywork\nI\nbig.sym\nC\nQ\n", least + (8L << 20));
+  EXPECT_EQ(r.status, 0) << r.signal;
+  EXPECT_TRUE(Has(r.out, "Line 2: longer than 4096 characters.\n")) << r.out.substr(0, 3000);
+  EXPECT_TRUE(Has(ReadFile(dir.file("collect")), "$C000 mywork\r\n$C06D calc\r\n"));
+}
+
+// A collect section larger than the program keeps (here one it does not
+// know, of 64 MB) is left out with one line, at start-up and by R, instead
+// of being read into memory whole.
+TEST_F(Limits, AHugeSectionIsLeftOutNotRead) {
+  SKIP_UNDER_SANITIZER();
+  ASSERT_EQ(RunCorvane(dir.path(), std::string(kOpening) + "PJC000\nC\nQ\n").status, 0);
+  const std::string known = ReadFile(dir.file("collect"));
+  const long least = LeastMemoryFor(dir.path(), "R\nQ\n");
+  std::string big = "; Labels Of The Future:\r\n{\r\n";
+  const std::string line = std::string(1000, 'f') + "\r\n";
+  for (int i = 0; i < 64 * 1024; ++i) big += line;
+  big += "}\r\n";
+  WriteFile(dir.file("collect"), known + big);
+  const std::string leftOut =
+      "Section left out, larger than 16 MiB or with a line longer than 64 KiB: Labels Of The Future.\n";
+  const RunResult r = RunLimited(dir.path(), "N\nC003\nmine\nR\nC\nQ\n", least + (32L << 20));
+  EXPECT_EQ(r.status, 0) << r.signal;
+  EXPECT_EQ(Count(r.out, leftOut), 2u) << r.out.substr(0, 3000);
+  EXPECT_TRUE(ReadFile(dir.file("collect")) == known);  // too large to print
+}
+
+// A command that runs out of memory is refused with one line and takes
+// back what it had changed: R of an analysis too large to hold beside the
+// one in memory keeps that one, with the name given just before.
+TEST_F(Limits, ACommandWithoutMemoryIsRefusedAndTheAnalysisKept) {
+  SKIP_UNDER_SANITIZER();
+  ASSERT_EQ(RunCorvane(dir.path(), std::string(kOpening) + "PJC000\nC\nQ\n").status, 0);
+  std::string collect = ReadFile(dir.file("collect"));
+  std::string comments;
+  char head[8];
+  for (unsigned a = 0; a < 3000; ++a) {
+    std::snprintf(head, sizeof head, "$%04X ", 0x1000 + a);
+    comments += head + std::string(4000, 'c') + "\r\n";
+  }
+  const std::string section = "; Comments:\r\n{\r\n";
+  collect.insert(collect.find(section) + section.size(), comments);
+  WriteFile(dir.file("collect"), collect);
+  // Enough to restore the analysis and name an address, not to read it
+  // a second time beside it.
+  const long least = LeastMemoryFor(dir.path(), "N\nC003\nmine\nQ\n");
+  const RunResult r = RunLimited(dir.path(), "N\nC003\nmine\nR\nC\nQ\n", least + (4L << 20));
+  EXPECT_EQ(r.status, 0) << r.signal;
+  EXPECT_TRUE(Has(r.out, "Reading comments...\nNot enough memory: the command is refused, and the analysis is as "
+                         "it was.\n"))
+      << r.out.substr(r.out.size() > 3000 ? r.out.size() - 3000 : 0);
+  const std::string saved = ReadFile(dir.file("collect"));
+  EXPECT_TRUE(Has(saved, "$C003 mine\r\n"));
+  EXPECT_EQ(Count(saved, std::string(4000, 'c')), 3000u);
 }
 
 }  // namespace
