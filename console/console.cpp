@@ -155,6 +155,8 @@ bool WaitInput(int timeoutMs, bool interruptible = false) {
       gStopRequested = 0;
       sigprocmask(SIG_SETMASK, &old, nullptr);
       StopHere();
+      // A view draws its screen again before it waits on.
+      if (interruptible) return false;
       continue;
     }
     fd_set readable;

@@ -71,8 +71,9 @@ int GetMoveKey();
 // For a full-screen view that reads the terminal itself: waits at most
 // timeoutMs (for ever when negative) until the input has a byte, seeing to
 // the signals as every read does (SignalArrived for one that ends the
-// program; Ctrl-Z stops it, see SetStopHooks). False when the time ran out
-// or another signal (a change of the window size) ended the wait.
+// program; Ctrl-Z stops it, see SetStopHooks). False when the time ran out,
+// the program went on after a stop, or another signal (a change of the
+// window size) ended the wait.
 bool WaitForInput(int timeoutMs);
 
 // Functions called when Ctrl-Z stops the program: leave before it stops,

@@ -40,6 +40,7 @@ constexpr int kTabWidth = 4;
 constexpr int kEscDelayMs = 50;
 constexpr std::size_t kMaxTyped = 200;  // characters of a prompt's reply
 constexpr int kStatusLines = 2;
+constexpr int kEmptyReadsAtEnd = 3;
 constexpr int kPrefix = 20;  // "C000>C3 10 C0 00+ p "
 
 const char kKeysWide[] =
@@ -94,9 +95,12 @@ class Terminal {
       if (fd >= 0) close(fd);
       throw std::runtime_error("the terminal cannot be written");
     }
+    // A resize interrupts the wait for a key (which is never restarted),
+    // but never a write of the screen half way.
     struct sigaction sa {};
     sa.sa_handler = NoteResize;
     sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
     sigaction(SIGWINCH, &sa, &oldWinch_);
     screen_ = newterm(nullptr, out_, stdin);
     if (!screen_) {
@@ -220,21 +224,33 @@ class View {
   // --- Keys ------------------------------------------------------------------
 
   // The next key; the screen follows a resize or a return from Ctrl-Z while
-  // the view waits for it.
+  // the view waits for it. ncurses may hold keys it has read already (a
+  // resize comes with the keys typed after it), so it is asked first, and
+  // the wait for the terminal comes only when it has none.
   int ReadKey() {
+    int emptyReads = 0;
     for (;;) {
       if (gResized || gContinued) {
         Refit();
         Draw();
         if (prompting_) DrawPrompt();
       }
+      errno = 0;
+      int c = wgetch(list_.get());
+      // A resize is seen to above, by the size the terminal gives: the key
+      // that ncurses makes of it says nothing more.
+      if (c == KEY_RESIZE) continue;
+      if (c != ERR) return c;
       if (!WaitForInput(-1)) continue;
       if (gResized || gContinued) continue;
       errno = 0;
-      const int c = wgetch(list_.get());
+      c = wgetch(list_.get());
+      if (c == KEY_RESIZE) continue;
       if (c != ERR) return c;
       if (errno == EINTR) continue;
-      InputEnded();
+      // Input that is there and reads as nothing, again and again: the
+      // terminal is gone.
+      if (++emptyReads >= kEmptyReadsAtEnd) InputEnded();
     }
   }
 
@@ -264,9 +280,6 @@ class View {
         break;
       case KEY_END:
         cursor_ = LastLine();
-        break;
-      case KEY_RESIZE:
-        Refit();
         break;
       case 'g':
         AskGoTo();
@@ -589,7 +602,6 @@ class View {
         if (key != kEsc && key != 'q') GoTo(from[chosen], true);
         return;
       }
-      if (key == KEY_RESIZE) Refit();
       Draw();
     }
   }
@@ -615,9 +627,6 @@ class View {
         if (!typed.empty()) typed.pop_back();
       } else if (key >= 0x20 && key < 0x7F && typed.size() < kMaxTyped) {
         typed.push_back(static_cast<char>(key));
-      } else if (key == KEY_RESIZE) {
-        Refit();
-        Draw();
       }
     }
     prompting_ = false;
@@ -656,6 +665,8 @@ class View {
     if (!list_ || !status_) throw std::runtime_error("no room for the listing's windows");
     keypad(list_.get(), TRUE);
     idlok(list_.get(), TRUE);
+    // Keys are waited for by the console, which sees to the signals.
+    wtimeout(list_.get(), 0);
     if (has_colors()) wbkgdset(status_.get(), COLOR_PAIR(kPairStatus));
     Invalidate();
   }
