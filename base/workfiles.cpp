@@ -9,9 +9,11 @@ std::string& CollectName() {
 }
 
 std::string& Output() {
-  static std::string name = "out";
+  static std::string name = kDefaultOutputName;
   return name;
 }
+
+bool gOutputGiven = false;  // named on the command line
 
 }  // namespace
 
@@ -20,6 +22,12 @@ void SetCollectFileName(const std::string& name) { CollectName() = name; }
 std::string RescueFileName() { return CollectName() + ".rescue"; }
 
 const std::string& OutputName() { return Output(); }
-void SetOutputName(const std::string& name) { Output() = name; }
+void SetOutputName(const std::string& name) {
+  Output() = name;
+  gOutputGiven = true;
+}
+void TakeSavedOutputName(const std::string& name) {
+  if (!gOutputGiven) Output() = name;
+}
 std::string SourceFileName() { return Output() + ".asm"; }
 std::string ReportFileName() { return Output() + ".html"; }

@@ -16,9 +16,16 @@ void SetCollectFileName(const std::string& name);
 std::string RescueFileName();
 
 // The base name of the output files: "out" unless the command line names
-// another; G writes it with ".asm" added, H with ".html".
+// another or the analysis restored keeps one; G writes it with ".asm"
+// added, H with ".html".
 const std::string& OutputName();
+// The name the command line gives: it holds for the whole session.
 void SetOutputName(const std::string& name);
+// The name a restored analysis keeps ("out" for one that keeps none): it
+// holds unless the command line named one.
+void TakeSavedOutputName(const std::string& name);
+// The name every file without one of its own means.
+constexpr char kDefaultOutputName[] = "out";
 std::string SourceFileName();
 std::string ReportFileName();
 

@@ -8,6 +8,7 @@
 
 #include "base/hexnumber.h"
 #include "base/textescape.h"
+#include "base/workfiles.h"
 #include "collect/collect.h"
 #include "collect/collect_internal.h"
 #include "collect/lexer.h"
@@ -28,6 +29,7 @@ const CollectSection kCollectSections[] = {
     {"User Void Areas", "Reading user void areas...\n", WriteUserVoidAreas, ReadUserVoidAreas, true},
     {"Explored Inline Rules", "Reading explored inline rules...\n", WriteExploredRules, ReadExploredRules,
      true},
+    {kOutputSectionName, "Reading output files...\n", WriteOutputName, ReadOutputName, true},
 };
 
 namespace {
@@ -352,6 +354,18 @@ bool ReadRuns(const std::vector<std::string>& lines) {
     }
   }
   for (const auto& [start, end] : runs) gRuns[start] = end;
+  return true;
+}
+
+void WriteOutputName(std::string& body) {
+  if (OutputName() != kDefaultOutputName) body += "name " + EscapeText(OutputName()) + "\r\n";
+}
+
+bool ReadOutputName(const std::vector<std::string>& lines) {
+  if (lines.size() != 1 || lines[0].compare(0, 5, "name ") != 0) return false;
+  const std::optional<std::string> name = UnescapeText(Trim(std::string_view(lines[0]).substr(5)));
+  if (!name || name->empty()) return false;
+  TakeSavedOutputName(*name);
   return true;
 }
 

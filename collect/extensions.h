@@ -82,6 +82,12 @@ std::optional<std::vector<std::uint16_t>> ParseAddressList(const std::vector<std
 // file without the section means. It comes first, since the names that
 // follow are checked against the syntax's reserved words.
 constexpr char kPlatformSectionName[] = "Platform";
+// The base name of the files G and H write ("name a"), when it is not
+// "out": a restore of the analysis writes a.asm again. The command line's
+// --output holds over it.
+constexpr char kOutputSectionName[] = "Output Files";
+void WriteOutputName(std::string& body);
+bool ReadOutputName(const std::vector<std::string>& lines);
 void WritePlatform(std::string& body);
 bool ReadPlatform(const std::vector<std::string>& lines);
 

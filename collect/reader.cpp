@@ -361,9 +361,11 @@ void ReadLaterSections() {
 // The rest of a restore, once the code file is open in NewCode(): the new
 // analysis takes the place of the old one.
 void RestoreFromOpenCollect(const char* name) {
-  // A file without a Platform section is a Z88 analysis.
+  // A file without a Platform section is a Z88 analysis, one without an
+  // Output Files section writes out.asm.
   ChoosePlatform(Platform::z88);
   ChooseSyntax(Syntax::z80asm);
+  TakeSavedOutputName(kDefaultOutputName);
   std::strcpy(Z80codeflnm, name);
   infile = NewCode();
   NewCode().close();

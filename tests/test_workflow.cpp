@@ -43,9 +43,12 @@ Reference ReferenceRun(const std::string& keys) {
   return {ReadFile(ref.file("collect")), ReadFile(ref.file("out.asm")), ReadFile(ref.file("out.html"))};
 }
 
+// The section that keeps an output name other than "out" with the analysis.
+std::string OutputSection(const std::string& name) { return "; Output Files:\r\n{\r\nname " + name + "\r\n}\r\n\r\n"; }
+
 // Two analyses side by side in one directory, each with its own collect
 // file, output files and rescue file; a restore from a.collect saves to
-// a.collect again and G writes a.asm again.
+// a.collect again and G writes a.asm again, without options but --collect.
 TEST(NamedFiles, TwoAnalysesShareADirectory) {
   TempDir dir;
   WriteFile(dir.file("hello.bin"), HelloBytes());
@@ -67,20 +70,26 @@ TEST(NamedFiles, TwoAnalysesShareADirectory) {
             (std::set<std::string>{"a.asm", "a.collect", "a.html", "b.collect", "copy.bin", "hello.bin", "sub"}));
   EXPECT_EQ(ReadFile(dir.file("a.asm")), parsed.asmText);
   EXPECT_EQ(ReadFile(dir.file("a.html")), parsed.html);
-  EXPECT_EQ(ReadFile(dir.file("a.collect")), parsed.collect);
+  EXPECT_EQ(ReadFile(dir.file("a.collect")), parsed.collect + OutputSection("a"));
   EXPECT_EQ(ReadFile(dir.file("sub/b.asm")), bare.asmText);
 
   // a.collect is restored (no prompt, the areas of the parse) and saved
   // again by C; R reads it again.
-  RunResult again = RunCorvaneWith(dir.path(), {"--collect", "a.collect", "--output", "a"},
-                                   "N\nC000\nstart\nR\nC\nQ\n");
+  std::filesystem::remove(dir.file("a.asm"));
+  RunResult again = RunCorvaneWith(dir.path(), {"--collect", "a.collect"}, "N\nC000\nstart\nR\nC\nG\nQ\n");
   EXPECT_EQ(again.status, 0);
   EXPECT_EQ(again.out.find("Enter filename"), std::string::npos) << again.out;
-  EXPECT_EQ(ReadFile(dir.file("a.collect")), parsed.collect);  // R dropped the name before C
-  again = RunCorvaneWith(dir.path(), {"--collect", "a.collect", "--output", "a"}, "N\nC000\nstart\nC\nQ\n");
-  EXPECT_NE(ReadFile(dir.file("a.collect")), parsed.collect);
+  EXPECT_EQ(ReadFile(dir.file("a.collect")), parsed.collect + OutputSection("a"));  // R dropped the name before C
+  EXPECT_EQ(ReadFile(dir.file("a.asm")), parsed.asmText);
+  again = RunCorvaneWith(dir.path(), {"--collect", "a.collect"}, "N\nC000\nstart\nC\nQ\n");
   EXPECT_NE(ReadFile(dir.file("a.collect")).find("start"), std::string::npos);
-  EXPECT_EQ(ReadFile(dir.file("b.collect")), ForFile(bare.collect, "copy.bin"));
+  EXPECT_NE(ReadFile(dir.file("a.collect")).find(OutputSection("a")), std::string::npos);
+  EXPECT_EQ(ReadFile(dir.file("b.collect")), ForFile(bare.collect, "copy.bin") + OutputSection("sub/b"));
+  // The command line's --output holds over the kept one, and is kept then.
+  again = RunCorvaneWith(dir.path(), {"--collect", "a.collect", "--output", "other"}, "G\nC\nQ\n");
+  EXPECT_TRUE(FileExists(dir.file("other.asm")));
+  EXPECT_NE(ReadFile(dir.file("a.collect")).find(OutputSection("other")), std::string::npos);
+  std::filesystem::remove(dir.file("other.asm"));
 
   // A signal with unsaved work: the rescue goes beside that analysis's
   // collect file, and start-up names it next time.
@@ -94,7 +103,7 @@ TEST(NamedFiles, TwoAnalysesShareADirectory) {
     const int status = s.Wait();
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
   }
-  EXPECT_EQ(ReadFile(dir.file("b.collect.rescue")), ForFile(parsed.collect, "copy.bin"));
+  EXPECT_EQ(ReadFile(dir.file("b.collect.rescue")), ForFile(parsed.collect, "copy.bin") + OutputSection("sub/b"));
   EXPECT_FALSE(FileExists(dir.file("collect.rescue")));
   RunResult next = RunCorvaneWith(dir.path(), {"--collect", "b.collect"}, "Q\n");
   EXPECT_EQ(next.out.rfind(kBanner +
