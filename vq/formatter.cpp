@@ -16,6 +16,10 @@
 #include "refs/refs.h"
 #include "vq/vq.h"
 
+// The longest text is a template whose placeholder a name of the longest
+// length fills.
+static_assert(kInstructionTextSize >= kTemplateSize + kMaxNameLength, "every instruction text has room");
+
 namespace {
 
 std::uint16_t Next(std::uint16_t pc, int n) { return static_cast<std::uint16_t>(pc + n); }
