@@ -779,7 +779,11 @@ bool Explorer::Strings(bool referencedOnly) {
 // string (found before or standing there now).
 bool Explorer::StringTables() {
   bool found = false;
-  for (std::uint16_t t : dataRefs_) {
+  std::sort(dataRefs_.begin(), dataRefs_.end());
+  dataRefs_.erase(std::unique(dataRefs_.begin(), dataRefs_.end()), dataRefs_.end());
+  // By index: a table found adds the references of its entries.
+  for (std::size_t i = 0; i < dataRefs_.size(); ++i) {
+    const std::uint16_t t = dataRefs_[i];
     if (!FreeAt(t)) continue;
     std::uint16_t a = t;
     int n = 0;

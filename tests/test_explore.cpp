@@ -6,7 +6,9 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <algorithm>
 #include <map>
+#include <random>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -194,6 +196,83 @@ TEST_F(ExploreTest, ALaterExploreRevisesOnlyItsOwnAreas) {
   const std::vector<Area> areas = Saved();
   EXPECT_EQ(KindAt(areas, At("hand_a")), "data");
   EXPECT_EQ(KindAt(areas, At("hand_b")), "program");
+}
+
+}  // namespace
+
+namespace {
+
+std::string HexOf(unsigned v) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04X", v);
+  return text;
+}
+
+// Over random images with a range the user classified and a byte the user
+// set void: E leaves both as they are, whatever it finds around them, and
+// one U after it gives back the analysis before it.
+TEST(ExploreProperty, RandomImagesKeepTheUsersWordAndUndo) {
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    const unsigned size = 64 + rng() % 4000;
+    std::string image(size, '\0');
+    for (char& c : image) {
+      // Mostly code-like bytes: calls, jumps, returns, loads, text.
+      const unsigned pick = rng() % 16;
+      static const unsigned char common[] = {0xCD, 0xC3, 0xC9, 0xE9, 0x21, 0x3E, 0x18, 0x20, 0x00, 0x41, 0x65, 0xE3};
+      c = static_cast<char>(pick < 12 ? common[pick] : rng() & 0xFF);
+    }
+    TempDir dir;
+    WriteFile(dir.file("r.bin"), image);
+    const unsigned origin = 0x4000;
+    const unsigned a = origin + rng() % size, b = std::min(origin + size - 1, a + static_cast<unsigned>(rng() % 64));
+    const unsigned v = origin + rng() % size;
+    const std::string user = "D\nD\n" + HexOf(a) + "\n" + HexOf(b) + "\nD\nV\n" + HexOf(v) + "\n" + HexOf(v) + "\n";
+    RunResult r = RunCorvaneWith(dir.path(), {"r.bin", "4000"}, user + "C\nQ\n");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::string before = ReadFile(dir.file("collect"));
+    r = RunCorvane(dir.path(), "E\nC\nQ\n");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::vector<Area> after = LocalAreas(ReadFile(dir.file("collect")));
+    for (unsigned x = a; x <= b; ++x) {
+      if (x == v) continue;
+      ASSERT_EQ(KindAt(after, x), "data") << HexOf(x);
+    }
+    EXPECT_EQ(KindAt(after, v), "void");
+    // The areas still cover the code without a gap.
+    unsigned next = origin;
+    for (const Area& area : after) {
+      ASSERT_EQ(area.start, next);
+      next = area.end + 1;
+    }
+    EXPECT_EQ(next, origin + size);
+    // E and U in one session: the file saved is the one before E.
+    WriteFile(dir.file("collect"), before);
+    r = RunCorvane(dir.path(), "E\nU\nC\nQ\n");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(ReadFile(dir.file("collect")), before);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The README's example: the bundled program analysed by E alone gives the
+// line the README shows, and leaves only the byte behind the vector void.
+TEST(ExploreExample, TheBundledExampleByExploreAlone) {
+  TempDir dir;
+  WriteFile(dir.file("hello.bin"), ReadFile(std::string(CORVANE_SOURCE_DIR) + "/examples/hello.bin"));
+  const RunResult r = RunCorvaneWith(dir.path(), {"hello.bin", "C000"}, "E\nV\nQ\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::string line =
+      "Explore: 13 runs of code, 2 tables, 2 strings, 0 data runs, 0 inline rules, 0 guesses; 99.55% resolved.";
+  EXPECT_NE(r.out.find("\n" + line + "\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\nC009h-C009h [void]\t\n"), std::string::npos) << r.out;
+  std::string readme = ReadFile(std::string(CORVANE_SOURCE_DIR) + "/README.md");
+  std::replace(readme.begin(), readme.end(), '\n', ' ');
+  EXPECT_NE(readme.find("`" + line + "`"), std::string::npos) << "the README shows another line";
 }
 
 }  // namespace
