@@ -12,6 +12,7 @@
 #include "collect/collect.h"
 #include "collect/collect_internal.h"
 #include "collect/lexer.h"
+#include "names/names.h"
 #include "platform/platform.h"
 #include "refs/refs.h"
 #include "rules/rules.h"
@@ -25,6 +26,7 @@ const CollectSection kCollectSections[] = {
     {"Comments", "Reading comments...\n", WriteComments, ReadComments},
     {"Runs Followed", "Reading runs followed...\n", WriteRuns, ReadRuns, true},
     {"Inline Data Rules", "Reading inline data rules...\n", WriteInlineRules, ReadInlineRules, true},
+    {"Operand Marks", "Reading operand marks...\n", WriteOperandMarks, ReadOperandMarks, true},
     {"Explored Areas", "Reading explored areas...\n", WriteExploredAreas, ReadExploredAreas, true},
     {"User Void Areas", "Reading user void areas...\n", WriteUserVoidAreas, ReadUserVoidAreas, true},
     {"Explored Inline Rules", "Reading explored inline rules...\n", WriteExploredRules, ReadExploredRules,
@@ -446,5 +448,28 @@ bool ReadInlineRules(const std::vector<std::string>& lines) {
     rules.push_back(rule);
   }
   ReplaceUserInlineRules(rules);
+  return true;
+}
+
+void WriteOperandMarks(std::string& body) {
+  char line[32];
+  for (const auto& [addr, form] : gOperandMarks) {
+    std::snprintf(line, sizeof line, "$%04X %s\r\n", static_cast<unsigned>(addr), NumberFormName(form));
+    body += line;
+  }
+}
+
+bool ReadOperandMarks(const std::vector<std::string>& lines) {
+  std::map<std::uint16_t, NumberForm> marks;
+  for (const std::string& line : lines) {
+    const std::size_t blank = line.find_first_of(" \t");
+    std::uint16_t addr = 0;
+    NumberForm form;
+    if (blank == std::string::npos || !ParseAddress(std::string_view(line).substr(0, blank), addr) ||
+        !NumberFormNamed(std::string(Trim(std::string_view(line).substr(blank))), form) ||
+        !marks.emplace(addr, form).second)
+      return false;
+  }
+  for (const auto& [addr, form] : marks) SetOperandMark(addr, form);
   return true;
 }

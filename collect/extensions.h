@@ -96,6 +96,10 @@ bool ReadPlatform(const std::vector<std::string>& lines);
 void WriteInlineRules(std::string& body);
 bool ReadInlineRules(const std::vector<std::string>& lines);
 
+// The operand marks (names/names.h), one a line: "$4009 decimal".
+void WriteOperandMarks(std::string& body);
+bool ReadOperandMarks(const std::vector<std::string>& lines);
+
 // Data references met only once (not referenced): the base blocks keep only
 // those met more than once. Their local standing follows from the external
 // areas, as when they were met.

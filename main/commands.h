@@ -47,6 +47,9 @@ void DefineInlineData();
 // entries, so that bytes behind calls are classified and the flow that a
 // decode of them had found is taken back. One undo action puts it all back.
 void ReparseUnderRules();
+// O)perand: marks an instruction's 16-bit operand as a number in a form,
+// dropping the data reference it made, or as an address again.
+void MarkOperand();
 // The user's inline data rules, as A lists them after the areas.
 void ListInlineRules(std::FILE* out);
 void NameAddress(std::uint16_t addr, const std::string& name);    // N; empty removes

@@ -54,6 +54,7 @@ const MenuEntry kMenuExtra[] = {
     {"N)ame label", true}, {";)Comment", true},       {"X)ref", true},
     {"I)mport names", true}, {"U)ndo", true},        {"H)TML report", true},
     {"E)xplore", true},     {"L)isting", true},     {"W)rite names", true},
+    {"O)perand", true},
 };
 
 // The added lines hold as many entries as fit in this many columns, so the
@@ -352,6 +353,12 @@ void RunCommand(int key, std::uint16_t& pc) {
         NameLabel();
         break;
       }
+      case 'O':
+        if (CodeFileReady()) {
+          CommandStep step;
+          MarkOperand();
+        }
+        break;
       case ';': {
         CommandStep step;
         CommentLine();

@@ -55,6 +55,7 @@ struct Analysis {
   std::map<std::uint16_t, std::string> names, comments;
   std::vector<KeptSection> keptSections;  // of collect, unknown to this version
   std::vector<InlineRule> rules;
+  std::map<std::uint16_t, NumberForm> marks;
   std::map<std::uint16_t, std::uint16_t> runs;
   Platform platform = Platform::z88;
   Syntax syntax = Syntax::z80asm;
@@ -81,6 +82,7 @@ struct Analysis {
     names = gNames;
     comments = gComments;
     rules = UserInlineRules();
+    marks = gOperandMarks;
     platform = CurrentPlatform();
     syntax = CurrentSyntax();
     explored = ExploredRanges();
@@ -94,6 +96,7 @@ struct Analysis {
     for (const auto& entry : names) SetName(entry.first, entry.second);
     for (const auto& entry : comments) SetComment(entry.first, entry.second);
     ReplaceUserInlineRules(rules);
+    for (const auto& entry : marks) SetOperandMark(entry.first, entry.second);
     ChoosePlatform(platform);
     ChooseSyntax(syntax);
     SetExploredRanges(explored);

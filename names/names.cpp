@@ -175,7 +175,97 @@ void RemoveComment(std::uint16_t addr) {
 const std::string* CommentOf(std::uint16_t addr) { return gCommentAt.get(addr); }
 bool HasComment(std::uint16_t addr) { return gCommentAt.has(addr); }
 
+std::map<std::uint16_t, NumberForm> gOperandMarks;
+
+namespace {
+
+// Which addresses have a mark: the formatter asks for every operand.
+std::array<std::uint64_t, kAddressSpace / 64> gMarked{};
+
+void SetMarkBit(std::uint16_t a, bool on) {
+  const std::uint64_t bit = std::uint64_t(1) << (a & 63);
+  gMarked[a >> 6] = on ? gMarked[a >> 6] | bit : gMarked[a >> 6] & ~bit;
+}
+
+void RecordMark(std::uint16_t addr) {
+  if (!Recording()) return;
+  const auto it = gOperandMarks.find(addr);
+  if (it != gOperandMarks.end())
+    RecordUndo([addr, form = it->second] { SetOperandMark(addr, form); });
+  else
+    RecordUndo([addr] { RemoveOperandMark(addr); });
+}
+
+const char* const kFormNames[] = {"hex", "decimal", "character", "binary"};
+
+}  // namespace
+
+void SetOperandMark(std::uint16_t addr, NumberForm form) {
+  const auto it = gOperandMarks.find(addr);
+  if (it != gOperandMarks.end() && it->second == form) return;
+  RecordMark(addr);
+  gOperandMarks[addr] = form;
+  SetMarkBit(addr, true);
+}
+
+void RemoveOperandMark(std::uint16_t addr) {
+  if (!gOperandMarks.count(addr)) return;
+  RecordMark(addr);
+  gOperandMarks.erase(addr);
+  SetMarkBit(addr, false);
+}
+
+const NumberForm* OperandMarkOf(std::uint16_t addr) {
+  if (!(gMarked[addr >> 6] >> (addr & 63) & 1)) return nullptr;
+  const auto it = gOperandMarks.find(addr);
+  return it != gOperandMarks.end() ? &it->second : nullptr;
+}
+
+const char* NumberFormName(NumberForm form) { return kFormNames[static_cast<int>(form)]; }
+
+bool NumberFormNamed(const std::string& name, NumberForm& form) {
+  for (int f = 0; f < 4; ++f)
+    if (name == kFormNames[f]) {
+      form = static_cast<NumberForm>(f);
+      return true;
+    }
+  return false;
+}
+
+bool NumberFits(std::uint16_t w, NumberForm form) {
+  if (form != NumberForm::character) return true;
+  return w >= 0x20 && w <= 0x7E && w != '\'' && w != '"' && w != '\\';
+}
+
+char* PutNumber(char* out, std::uint16_t w, NumberForm form) {
+  switch (form) {
+    case NumberForm::hex:
+      *out++ = '$';
+      return PutHex4(out, w);
+    case NumberForm::decimal: {
+      char digits[6];
+      int n = 0;
+      do digits[n++] = static_cast<char>('0' + w % 10);
+      while ((w /= 10) != 0);
+      while (n) *out++ = digits[--n];
+      return out;
+    }
+    case NumberForm::character:
+      *out++ = '\'';
+      *out++ = static_cast<char>(w);
+      *out++ = '\'';
+      return out;
+    case NumberForm::binary:
+      *out++ = '%';
+      for (int bit = 15; bit >= 0; --bit) *out++ = static_cast<char>('0' + (w >> bit & 1));
+      return out;
+  }
+  return out;
+}
+
 void ClearNames() {
+  for (const auto& entry : gOperandMarks) SetMarkBit(entry.first, false);
+  gOperandMarks.clear();
   for (const auto& entry : gNames) gNameAt.set(entry.first, nullptr);
   for (const auto& entry : gComments) gCommentAt.set(entry.first, nullptr);
   gNames.clear();

@@ -60,6 +60,27 @@ void RemoveComment(std::uint16_t addr);
 const std::string* CommentOf(std::uint16_t addr);  // null when there is none
 bool HasComment(std::uint16_t addr);
 
+// Operand marks: the 16-bit operand of the instruction at an address is a
+// number, written in the form given, never as a label; the instruction
+// makes no data reference with it. Changes record their undo actions as
+// names do; ClearNames forgets them too.
+enum class NumberForm : std::uint8_t { hex, decimal, character, binary };
+extern std::map<std::uint16_t, NumberForm> gOperandMarks;
+void SetOperandMark(std::uint16_t addr, NumberForm form);
+void RemoveOperandMark(std::uint16_t addr);
+// The mark of the instruction at addr, or null.
+const NumberForm* OperandMarkOf(std::uint16_t addr);
+// The form's name as collect and the console spell it: "hex", "decimal",
+// "character", "binary"; NumberFormNamed reads it back (false otherwise).
+const char* NumberFormName(NumberForm form);
+bool NumberFormNamed(const std::string& name, NumberForm& form);
+// Whether w can be written in form: a character is a printable one that no
+// assembler reads as a quote or an escape.
+bool NumberFits(std::uint16_t w, NumberForm form);
+// Writes w in form at out ("$0008", "8", "'A'", "%0000000000001000"),
+// without a terminator; returns the end. w must fit the form.
+char* PutNumber(char* out, std::uint16_t w, NumberForm form);
+
 // Forgets every name and comment, as when the analysis is released.
 void ClearNames();
 

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "codeimage/codeimage.h"
+#include "names/names.h"
 #include "parse/parse.h"
 #include "refs/refs.h"
 #include "rules/rules.h"
@@ -67,7 +68,8 @@ Outcome Instruction(const opcode& row, std::uint32_t bytes, std::int32_t& pc) {
   if (row.includefile != files::none) gIncludeList[static_cast<int>(row.includefile)] = true_;
   if (row.data) {
     WriteSaid();
-    StoreDataRef(OperandWord(row, bytes));
+    // An operand marked as a number refers to nothing.
+    if (!OperandMarkOf(Low16(start))) StoreDataRef(OperandWord(row, bytes));
   } else if (HasTarget(row)) {
     const std::uint16_t target = row.operand == Operand::word ? OperandWord(row, bytes)
                                                               : RelativeTarget(row, bytes, Low16(start));

@@ -358,3 +358,62 @@ TEST_F(InlineRules, UndoTakesTheRuleBackAndCollectRestoresIt) {
 }
 
 }  // namespace
+
+// --- Operand marks -------------------------------------------------------------
+
+namespace {
+
+// LD BC,8 on the MSX: the known name SYNCHR (0008h) stands for the number
+// until the operand is marked; LD HL,4142h and LD DE,0041h are numbers too.
+const std::string kMarkCode("\x01\x08\x00\x21\x42\x41\x11\x41\x00\xC9", 10);
+
+TEST(OperandMarks, EachFormIsWrittenAndAssemblesAndAddressBringsTheReferenceBack) {
+  struct Case {
+    const char* keys;
+    const char* text;
+  } const cases[] = {
+      {"H", "LD     BC,$0008\r\n"},
+      {"D", "LD     BC,8\r\n"},
+      {"B", "LD     BC,%0000000000001000\r\n"},
+  };
+  for (const char* syntax : {"pasmo", "gnu-z80asm", "z80asm"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(syntax) + " " + c.keys);
+      TempDir dir;
+      WriteFile(dir.file("m.bin"), kMarkCode);
+      const RunResult r = RunCorvaneWith(dir.path(), {"--platform", "msx", "--syntax", syntax, "m.bin", "4000"},
+                                         std::string("PP4000\nGO4000\n") + c.keys + "O4006\nCS4000\n\x1bGHCQ");
+      ASSERT_EQ(r.status, 0) << r.out;
+      EXPECT_TRUE(Has(r.out, std::string("Operand at 4000h written as ")));
+      EXPECT_TRUE(Has(r.out, "Operand at 4006h written as character.\n"));
+      EXPECT_TRUE(Has(r.out, std::string("4000\t") + std::string(c.text).substr(0, std::string(c.text).size() - 2)))
+          << "S shows the mark\n" << r.out;
+      const std::string src = ReadFile(dir.file("out.asm"));
+      EXPECT_TRUE(Has(src, c.text)) << src;
+      EXPECT_TRUE(Has(src, "LD     DE,'A'\r\n")) << src;
+      EXPECT_FALSE(Has(src, "SYNCHR")) << "no name replaces a number";
+      EXPECT_TRUE(Has(ReadFile(dir.file("out.html")), c.text));
+      EXPECT_TRUE(Has(ReadFile(dir.file("collect")), "; Operand Marks:\r\n{\r\n$4000 "));
+      roundtrip::Names names;
+      ASSERT_TRUE(NamesFromCollect(ReadFile(dir.file("collect")), names));
+      EXPECT_TRUE(roundtrip::RoundTripAs(*SyntaxNamed(syntax), dir.path(), BytesOf(kMarkCode), names));
+    }
+  }
+  // Restored; U takes the mark back; A)ddress makes it an address again.
+  TempDir dir;
+  WriteFile(dir.file("m.bin"), kMarkCode);
+  RunResult r = RunCorvaneWith(dir.path(), {"--platform", "msx", "m.bin", "4000"}, "PP4000\nO4000\nDCQ");
+  ASSERT_EQ(r.status, 0);
+  r = RunCorvaneWith(dir.path(), {}, "GUGQ");
+  EXPECT_TRUE(Has(r.out, "Reading operand marks...\n"));
+  EXPECT_TRUE(Has(r.out, "Nothing to undo.")) << "a restore brings no step";
+  r = RunCorvaneWith(dir.path(), {}, "O4000\nHGUG" "O4000\nAGQ");
+  EXPECT_TRUE(Has(r.out, "Undone: O)perand at 4000h as hex.\n")) << r.out;
+  EXPECT_TRUE(Has(r.out, "Operand at 4000h is an address again.\n")) << r.out;
+  EXPECT_TRUE(Has(ReadFile(dir.file("out.asm")), "LD     BC,SYNCHR\r\n"));
+  r = RunCorvaneWith(dir.path(), {}, "O4003\nAO4009\nQ");
+  EXPECT_TRUE(Has(r.out, "The operand at 4003h is not marked.\n")) << r.out;
+  EXPECT_TRUE(Has(r.out, "No 16-bit number operand at 4009h.\n")) << r.out;
+}
+
+}  // namespace

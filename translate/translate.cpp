@@ -88,6 +88,15 @@ std::string Code(const std::string& line) {
   return line.substr(0, end);
 }
 
+// A statement whose only quotes are those of one character operand, 'c'
+// (an operand marked as a character), which pasmo reads as it stands.
+bool CharacterOperand(const std::string& s) {
+  const std::size_t open = s.find('\'');
+  if (open == std::string::npos || open + 2 >= s.size() || s[open + 2] != '\'') return false;
+  const char c = s[open + 1];
+  return c != '\'' && c != '"' && s.find_first_of("'\"", open + 3) == std::string::npos;
+}
+
 class Translator {
  public:
   explicit Translator(const PasmoNames& names) : names_(names) {}
@@ -248,7 +257,7 @@ class Translator {
     // pasmo has no mnemonic for ED 70.
     if (s == "IN     F,(C)") return Emit("\tDEFB 0EDh,070h");
     const bool quote = s.find('"') != std::string::npos || s.find('\'') != std::string::npos;
-    if (quote && s != "EX     AF,AF'") return (void)Fail("quote in a statement: " + s);
+    if (quote && s != "EX     AF,AF'" && !CharacterOperand(s)) return (void)Fail("quote in a statement: " + s);
     Emit("\t" + Numbers(GivenNames(s)));
   }
 

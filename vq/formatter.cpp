@@ -50,7 +50,9 @@ __attribute__((noinline)) char* PutOperandText(char* out, const opcode& row, std
       break;
     case Operand::word: {  // "%s"
       const std::uint16_t w = OperandWord(row, bytes);
-      if (isLabel(w)) {
+      if (const NumberForm* mark = OperandMarkOf(pc); mark && NumberFits(w, *mark)) {
+        out = PutNumber(out, w, *mark);
+      } else if (isLabel(w)) {
         out += LabelName(w, out);
         label = w;
       } else {
@@ -121,7 +123,8 @@ InstructionRef ReferenceOf(std::uint16_t pc) {
   const opcode& row = Decode(bytes);
   InstructionRef ref;
   ref.next = Next(pc, row.length);
-  if (row.operand == Operand::word) {
+  // A number, marked so: it refers to nothing.
+  if (row.operand == Operand::word && !(row.data && OperandMarkOf(pc))) {
     ref.target = OperandWord(row, bytes);
     ref.use = row.data ? RefUse::data : row.flow == Flow::call ? RefUse::call : RefUse::jump;
   } else if (row.operand == Operand::relative) {

@@ -107,7 +107,7 @@ constexpr char kMenuText[] =
     "S)ample VQ   P)arse VQ   A)reas   V)oid Areas   M)emory View  D)efine Area\n"
     "F)ind code  G)enerate Source   C)reate Collect file   R)ead Collect file\n"
     "N)ame label   ;)Comment   X)ref   I)mport names   U)ndo   H)TML report\n"
-    "E)xplore   L)isting   W)rite names\n"
+    "E)xplore   L)isting   W)rite names   O)perand\n"
     "Q)uit\n";
 std::string OnTerminal(const std::string& text);
 
