@@ -701,7 +701,18 @@ class View {
   static std::string Expand(std::string_view text, int skip, int width) {
     std::string out;
     int column = 0;
-    for (char c : text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      char c = text[i];
+      // A C1 control byte (80h-9Fh) that no UTF-8 character holds, or one
+      // in its UTF-8 form C2h 80h-9Fh, would control the terminal: shown
+      // as '?', as the C0 ones are.
+      const auto byte = [&text](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+      if (byte(i) == 0xC2 && i + 1 < text.size() && byte(i + 1) >= 0x80 && byte(i + 1) <= 0x9F) {
+        c = '\x7F';
+        ++i;
+      } else if (byte(i) >= 0x80 && byte(i) <= 0x9F && (i == 0 || byte(i - 1) < 0x80)) {
+        c = '\x7F';
+      }
       if (c == '\t') {
         do {
           if (column >= skip && column - skip < width) out.push_back(' ');
