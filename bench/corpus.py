@@ -5,7 +5,8 @@ The sources are in bench/corpus/: C programs (*.c), compiled with sdcc for
 the Z80 behind the start-up code crt0.s and linked, whose linked listings
 (.rst) say what each byte is; and assembler programs (*.asm), assembled with
 pasmo, whose listing (-d) gives the bytes of each statement, matched in
-order with the statements of the source.
+order with the statements of the source. An assembler program whose first
+line is "; platform: NAME" runs on that machine (corvane --platform NAME).
 
 Each byte of a program is one of
   code    an instruction's byte;
@@ -29,9 +30,10 @@ CODE, DATA, STRING = "c", "d", "s"
 
 
 class Program:
-    def __init__(self, name, origin, image, truth):
+    def __init__(self, name, origin, image, truth, platform="z88"):
         self.name, self.origin, self.image, self.truth = name, origin, image, truth
         # truth[i] is the class of image[i]
+        self.platform = platform  # the machine it runs on (--platform)
 
 
 def read_ihx(path):
@@ -220,11 +222,14 @@ def build_asm(name, work):
     with open(binary, "rb") as f:
         image = f.read()
     origin = entries[0][0]
+    with open(src) as f:
+        first = f.readline()
+    m = re.match(r";\s*platform:\s*(\w+)", first)
     truth = [DATA] * len(image)
     for cls, (addr, data) in zip(stmts, entries):
         for i in range(len(data)):
             truth[addr - origin + i] = cls
-    return Program(name, origin, image, truth)
+    return Program(name, origin, image, truth, m.group(1) if m else "z88")
 
 
 def run(argv, cwd):

@@ -38,7 +38,8 @@ def classify(corvane, program, keys, work):
     with open(os.path.join(where, "p.bin"), "wb") as f:
         f.write(program.image)
     script = "\n".join(keys + ["C", "Q"]) + "\n"
-    proc = subprocess.run([corvane, "p.bin", f"{program.origin:X}"], cwd=where, input=script.encode(),
+    options = [] if program.platform == "z88" else ["--platform", program.platform]
+    proc = subprocess.run([corvane] + options + ["p.bin", f"{program.origin:X}"], cwd=where, input=script.encode(),
                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     if proc.returncode != 0:
         raise SystemExit(f"{program.name}: corvane ended with status {proc.returncode}")

@@ -384,10 +384,11 @@ bool Explorer::Decodes(std::uint16_t a, bool strict) {
         return false;  // a jump out of the code; calls go to the firmware
       }
     }
-    // A call followed by inline bytes goes on behind them.
+    // A call or restart followed by inline bytes goes on behind them.
     std::uint16_t next = ref.next;
-    if (b0 == 0xCD || (b0 & 0xC7) == 0xC4) {
-      const std::optional<InlineRule> rule = DeriveRule(ref.target, next);
+    const bool restart = row.flow == Flow::call && row.operand == Operand::none && row.length == 1;
+    if (b0 == 0xCD || (b0 & 0xC7) == 0xC4 || restart) {
+      const std::optional<InlineRule> rule = DeriveRule(restart ? static_cast<std::uint16_t>(b0 & 0x38) : ref.target, next);
       if (rule) {
         const std::uint32_t n = InlineLength(*rule, next);
         if (n == 0 || !FreeSpan(next, n)) return false;
@@ -899,7 +900,7 @@ bool Explorer::KeyTables() {
       keys[getbyte(a)] = true;
       const std::uint16_t w = getword(static_cast<std::uint16_t>(a + 1));
       if (!In(w) || static_cast<std::uint16_t>(w - Addr(off)) < static_cast<std::uint16_t>(3 * n + 3)) break;
-      if (!CodeStart(w) && !(FreeAt(w) && Decodes(w, true))) break;
+      if (!Plausible(w)) break;
       ++n;
       a = static_cast<std::uint16_t>(a + 3);
     }
