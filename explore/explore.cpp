@@ -12,6 +12,7 @@
 
 #include "codeimage/codeimage.h"
 #include "history/history.h"
+#include "names/names.h"
 #include "platform/platform.h"
 #include "refs/refs.h"
 #include "rules/rules.h"
@@ -314,14 +315,14 @@ void Explorer::ScanUserCode() {
       if (ref.use == RefUse::call || ref.use == RefUse::jump) {
         if (In(ref.target)) refd_[Off(ref.target)] |= kRefCode;
         if (FreeAt(ref.target)) work_.push_back(ref.target);
-      } else if (ref.use == RefUse::data && In(ref.target)) {
+      } else if (ref.use == RefUse::data && In(ref.target) && !OperandMarkOf(pc)) {
         refd_[Off(ref.target)] |= kRefData;
         dataRefs_.push_back(ref.target);
       }
       Step s;
       s.pc = pc;
       const std::uint8_t b0 = getbyte(pc), b1 = getbyte(static_cast<std::uint16_t>(pc + 1));
-      if (b0 == 0x01 || b0 == 0x11 || b0 == 0x21) {
+      if ((b0 == 0x01 || b0 == 0x11 || b0 == 0x21) && !OperandMarkOf(pc)) {
         s.loads = static_cast<std::int8_t>(b0 >> 4);
         s.value = ref.target;
       }
@@ -560,16 +561,18 @@ bool Explorer::Walk(std::uint16_t entry) {
     s.pc = pc;
     const bool isNew = IsNew(pc, program);
     store_ = isNew;
+    // An operand the user marked as a number refers to nothing.
+    const bool number = OperandMarkOf(pc) != nullptr;
     if (ref.use == RefUse::call || ref.use == RefUse::jump) {
       CodeRef(ref.target);
-    } else if (ref.use == RefUse::data) {
+    } else if (ref.use == RefUse::data && !number) {
       DataRef(ref.target);
     }
     // Immediate loads of a pair, and what becomes of a code address in it.
     int pair = kNoPair;
     if (b0 == 0x01 || b0 == 0x11 || b0 == 0x21) pair = b0 >> 4;
     if ((b0 == 0xDD || b0 == 0xFD) && b1 == 0x21) pair = b0 == 0xDD ? kIX : kIY;
-    if (pair != kNoPair) {
+    if (pair != kNoPair && !number) {
       s.loads = static_cast<std::int8_t>(pair);
       s.value = ref.target;
     }

@@ -159,6 +159,21 @@ TEST_F(ExploreTest, TheUsersAreasAndVoidBytesStand) {
   EXPECT_EQ(KindAt(after, At("text_d")), "data");
 }
 
+// An operand the user marked as a number stays one: E takes no hook, no
+// table and no data from it.
+TEST_F(ExploreTest, AnOperandMarkedAsANumberRefersToNothing) {
+  // init: LD SP,nn (3 bytes), then LD HL,on_tick.
+  const std::string at = Hex("init", 3);
+  const RunResult r = Session("O\n" + at + "\nD\nE\n");
+  const std::string saved = ReadFile(dir_.file("collect"));
+  EXPECT_NE(saved.find("; Operand Marks:"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("$" + at + " decimal"), std::string::npos) << saved;
+  // Without the hook, on_tick is code only as an island that nothing
+  // refers to: a guess.
+  EXPECT_NE(r.out.find(", 1 guesses;"), std::string::npos) << r.out;
+  EXPECT_EQ(KindAt(Saved(), At("hand_d")), "program");
+}
+
 // One E is one undo step: U gives back the analysis before it.
 TEST_F(ExploreTest, UndoGivesBackTheAnalysisBeforeIt) {
   Session("P\nJ\n8000\n");
