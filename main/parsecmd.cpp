@@ -11,12 +11,17 @@
 #include "main/commands.h"
 #include "main/session.h"
 #include "parse/parse.h"
+#include "platform/platform.h"
 #include "refs/refs.h"
 #include "runs/runs.h"
 
 namespace {
 
 const char kParseMenu[] = "\nParse: P)rogram  J)P vector table  A)ddress table\n";
+const char kParseMenuWithEntries[] = "\nParse: P)rogram  J)P vector table  A)ddress table  E)ntry points\n";
+const char kDescribeEntries[] = "P)arse from the platform's entry points.";
+const char kNoEntryInCode[] = "Nothing new to parse: no entry point of the platform lies in the code.\n";
+const char kNothingFromEntries[] = "Nothing new to parse: the entry points lie in code already parsed.\n";
 const char kAskProgram[] = "\nEnter VQ parse address: ";
 const char kAskJpTable[] = "\nEnter address of JP vector table: ";
 const char kAskTableStart[] = "Enter start address of lookup table: ";
@@ -187,9 +192,37 @@ void ParseTable(std::int64_t start, std::int64_t end) {
   }
 }
 
+namespace {
+
+// The platform's entry points that lie in the code (a ROM's restarts, a
+// CP/M program's start), each followed as an entry of P)rogram.
+void ParsePlatformEntries() {
+  const PlatformTable& table = CurrentPlatformTable();
+  DescribeStep(kDescribeEntries);
+  const std::int16_t runsBefore = gRunsShown;
+  bool any = false;
+  for (std::size_t i = 0; i < table.entryCount; ++i) {
+    if (!InsideCode(table.entries[i])) continue;
+    FollowEntry(table.entries[i]);
+    any = true;
+  }
+  if (!any)
+    Say(kNoEntryInCode);
+  else if (gRunsShown == runsBefore)
+    Say(kNothingFromEntries);
+}
+
+}  // namespace
+
 void ParseVQ() {
-  Say(kParseMenu);
+  // The platform's entry points are offered where it has any; the Z88's
+  // menu stays as it was.
+  const bool entries = CurrentPlatformTable().entryCount > 0;
+  Say(entries ? kParseMenuWithEntries : kParseMenu);
   switch (std::toupper(GetKey())) {
+    case 'E':
+      if (entries) ParsePlatformEntries();
+      break;
     case 'P':
       ParseProgramEntry();
       break;

@@ -216,8 +216,9 @@ TEST_F(Platforms, MsxInterSlotCallAndPlainRestarts) {
 TEST_F(Platforms, PlainZ80AndCpm) {
   const std::string code("\xE7\x3E\xFF\x20\x01\x00\xDF\x21\x0E\x09\xCD\x05\x00\xC9", 14);
   WriteFile(dir.file("p.bin"), code);
-  RunResult r = Run({"--platform", "z80", "p.bin", "8000"}, "PP8000\nGQ");
+  RunResult r = Run({"--platform", "z80", "p.bin", "8000"}, "PE\nPP8000\nGQ");
   ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(Has(r.out, "Nothing new to parse: no entry point of the platform lies in the code.\n")) << r.out;
   EXPECT_TRUE(Has(r.out, "Platform: z80.\n"));
   std::string src = Source();
   for (const char* part : {"RST    $20\r\n", "JR     NZ,L_8006\r\n", "RST    $18\r\n", "CALL   L_0005\r\n"})
@@ -226,8 +227,11 @@ TEST_F(Platforms, PlainZ80AndCpm) {
   EXPECT_FALSE(Has(src, "FPP("));
   EXPECT_FALSE(Has(src, "INCLUDE"));
 
-  r = Run({"--platform", "cpm", "p.bin"}, "PP0100\nGQ");
+  r = Run({"--platform", "cpm", "p.bin"}, "PE\nPE\nGQ");
   ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(Has(r.out, "\nParse: P)rogram  J)P vector table  A)ddress table  E)ntry points\n"));
+  EXPECT_TRUE(Has(r.out, "\n[0100h-010Dh]")) << r.out;
+  EXPECT_TRUE(Has(r.out, "Nothing new to parse: the entry points lie in code already parsed.\n")) << r.out;
   EXPECT_FALSE(Has(r.out, "Origin of code")) << r.out;
   EXPECT_TRUE(Has(r.out, "Code area to be parsed is 100h-10Dh\n")) << r.out;
   src = Source();
