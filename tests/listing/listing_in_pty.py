@@ -297,6 +297,35 @@ def restored_analysis(binary, src):
         shutil.rmtree(work, ignore_errors=True)
 
 
+def control_bytes_of_a_comment(binary, src):
+    """A comment holding C1 controls (CSI, raw and in UTF-8) is shown with
+    them as '?': the screen is not cleared, the lines stay in place."""
+    work = tempfile.mkdtemp(prefix="corvane-listing-")
+    try:
+        shutil.copy(os.path.join(src, "examples", "hello.bin"), work)
+        code = open(os.path.join(work, "hello.bin"), "rb").read()
+        with open(os.path.join(src, "examples", "hello.session"), "rb") as session:
+            subprocess.run([binary], cwd=work, stdin=session, stdout=subprocess.DEVNULL, check=True)
+        comment = b"red \x9b2J then \xc2\x9b2J"
+        subprocess.run([binary], cwd=work, input=b";\nC00A\n" + comment + b"\nC\nG\nQ\n",
+                       stdout=subprocess.DEVNULL, check=True)
+        source = open(os.path.join(work, "out.asm"), "rb").read().decode("latin-1").split("\r\n")
+        check("; " + comment.decode("latin-1") in source, "out.asm keeps the comment's bytes")
+        shown = [line.replace(comment.decode("latin-1"), "red ?2J then ?2J") for line in source]
+        p, v = start_view(binary, work, 24, 80, [])
+        v.wait_status("C000h")
+        v.go("C00A")
+        check(any("; red ?2J then ?2J" in row for row in v.rows()), "the comment shows its controls as ?", p)
+        check(check_rows(v, shown, code, "control bytes") is not None, "the rows stay where they are", p)
+        v.key("q")
+        check(p.wait_text("Q)uit"), "q goes back to the menu", p)
+        p.send("Q")
+        p.wait_exit()
+        p.close()
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
 SHELL_PROMPT = "ready> "
 
 
@@ -383,6 +412,7 @@ def main():
     binary, src = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     example_in_the_view(binary, src)
     restored_analysis(binary, src)
+    control_bytes_of_a_comment(binary, src)
     terminal_given_back(binary, src)
     if failures:
         print(f"{len(failures)} failures")
