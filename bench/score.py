@@ -53,6 +53,11 @@ def classify(corvane, program, keys, work):
 
 
 def entry_keys(program):
+    """The entries a loader knows: the JP vector at the origin, an MSX
+    cartridge's init routine, or the origin."""
+    if program.platform == "msx" and program.image[:2] == b"AB":
+        init = program.image[2] | program.image[3] << 8
+        return ["P", "P", f"{init:X}"]
     if program.image[0] == 0xC3:
         return ["P", "J", f"{program.origin:X}"]
     return ["P", "P", f"{program.origin:X}"]

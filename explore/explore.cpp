@@ -184,7 +184,9 @@ class Explorer {
   const InlineRule* RuleFor(std::uint16_t routine, std::uint16_t site);
   void CodeRef(std::uint16_t target);
   void DataRef(std::uint16_t target);
-  std::int64_t StringAt(std::uint32_t off, bool referenced) const;
+  // least: the printable characters it needs (four, or two where a table
+  // of string addresses points at it).
+  std::int64_t StringAt(std::uint32_t off, bool referenced, int least = 4) const;
   void MarkString(std::uint32_t off, std::uint32_t last);
   bool Strings(bool referencedOnly);
   bool StringTables();
@@ -266,6 +268,21 @@ void Explorer::Seed() {
   const PlatformTable& platform = CurrentPlatformTable();
   for (std::size_t i = platform.entryCount; i-- > 0;) {
     if (In(platform.entries[i])) work_.push_back(platform.entries[i]);
+  }
+  // An MSX cartridge begins with its header: "AB", then the addresses of
+  // its init, statement and device routines and of a BASIC text; the rest
+  // of its 16 bytes is reserved. The routines are its entry points.
+  if (platform.id == Platform::msx && size_ >= 16 && getbyte(org_) == 'A' &&
+      getbyte(static_cast<std::uint16_t>(org_ + 1)) == 'B') {
+    for (std::uint32_t off = 0; off < 16; ++off) {
+      if (cls_[off] == kFree) cls_[off] = kData;
+    }
+    ++sum_.dataRuns;
+    for (int i = 3; i >= 1; --i) {
+      const std::uint16_t entry = getword(static_cast<std::uint16_t>(org_ + 2 * i));
+      if (entry != 0) CodeRef(entry);
+    }
+    return;
   }
   std::vector<std::uint16_t> vector;
   std::uint16_t a = org_;
@@ -729,7 +746,7 @@ void Explorer::Drain() {
 // in a zero byte or in a character with bit 7 set, without an address code
 // refers to inside it; one that code does not refer to must read as text.
 // Its last offset, or -1.
-std::int64_t Explorer::StringAt(std::uint32_t off, bool referenced) const {
+std::int64_t Explorer::StringAt(std::uint32_t off, bool referenced, int least) const {
   const std::uint8_t b = getbyte(Addr(off));
   std::uint32_t j = off;
   int printable = 0, words = 0;
@@ -748,7 +765,7 @@ std::int64_t Explorer::StringAt(std::uint32_t off, bool referenced) const {
     if (IsPrintable(end & 0x7F)) ++printable;
     if (IsWordChar(end & 0x7F)) ++words;
   }
-  if (printable < 4 || !distinct) return -1;
+  if (printable < least || (!distinct && printable > 1)) return -1;
   if (words * 10 < printable * (referenced ? 5 : 7)) return -1;
   return j;
 }
@@ -780,7 +797,7 @@ bool Explorer::Strings(bool referencedOnly) {
 }
 
 // Tables of string addresses that code refers to: each entry points at a
-// string (found before or standing there now).
+// string (found before or standing there now) of at least two characters.
 bool Explorer::StringTables() {
   bool found = false;
   std::sort(dataRefs_.begin(), dataRefs_.end());
@@ -795,7 +812,7 @@ bool Explorer::StringTables() {
       const std::uint16_t w = getword(a);
       if (!In(w) || static_cast<std::uint16_t>(w - t) < static_cast<std::uint16_t>(2 * n + 2)) break;
       const std::uint8_t c = cls_[Off(w)];
-      if (c != kString && !(c == kFree && StringAt(Off(w), true) >= 0)) break;
+      if (c != kString && !(c == kFree && StringAt(Off(w), true, 2) >= 0)) break;
       ++n;
       a = static_cast<std::uint16_t>(a + 2);
     }
@@ -808,7 +825,7 @@ bool Explorer::StringTables() {
       const std::uint16_t w = getword(a);
       DataRef(w);
       if (cls_[Off(w)] == kFree) {
-        const std::int64_t last = StringAt(Off(w), true);
+        const std::int64_t last = StringAt(Off(w), true, 2);
         if (last >= 0) MarkString(Off(w), static_cast<std::uint32_t>(last));
       }
     }
