@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "base/workfiles.h"
@@ -47,39 +48,52 @@ std::string Trimmed(const std::string& s) {
   return s.substr(first, s.find_last_not_of(" \t\r") - first + 1);
 }
 
-// The platform and syntax lines of the Platform section, read on from
-// where the head ended and found as the extension reader finds them: a
-// heading comment, then "{" ... "}".
+// The platform and syntax lines of the Platform section of the whole text
+// (read again from its start in large pieces), found as the extension
+// reader finds them: a heading comment, then "{" ... "}". Only the lines
+// that begin with a semicolon or a brace, and those of the section's body,
+// are looked at; the long lists of areas and references are passed over
+// line by line.
 void PeekPlatform(CollectHead& head) {
-  std::string line;
+  std::rewind(collect);
+  std::string text;
+  char block[1 << 16];
+  for (std::size_t n; (n = std::fread(block, 1, sizeof block, collect)) > 0;) text.append(block, n);
   bool heading = false;
   bool body = false;
-  for (int c = ReadCollectChar();; c = ReadCollectChar()) {
-    if (c != EOF && c != '\n') {
-      line.push_back(static_cast<char>(c));
+  for (std::size_t pos = 0; pos < text.size();) {
+    const void* nl = std::memchr(text.data() + pos, '\n', text.size() - pos);
+    const std::size_t end = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - text.data()) : text.size();
+    std::size_t first = pos;
+    while (first < end && (text[first] == ' ' || text[first] == '\t' || text[first] == '\r')) ++first;
+    const char c = first < end ? text[first] : '\0';
+    const std::size_t lineStart = pos;
+    pos = end + 1;
+    if (c == '\0') continue;
+    if (!body && c != ';' && c != '{') {
+      heading = false;
       continue;
     }
+    const std::string line = text.substr(lineStart, end - lineStart);
     const std::size_t semicolon = line.find(';');
-    const std::string text = Trimmed(line.substr(0, semicolon));
+    const std::string code = Trimmed(line.substr(0, semicolon));
     std::string comment = semicolon == std::string::npos ? "" : Trimmed(line.substr(semicolon + 1));
     if (!comment.empty() && comment.back() == ':') comment.pop_back();
     if (body) {
-      if (text == "}") return;
-      const std::size_t blank = text.find_first_of(" \t");
-      const std::string key = text.substr(0, blank);
-      const std::string value = blank == std::string::npos ? "" : Trimmed(text.substr(blank));
+      if (code == "}") return;
+      const std::size_t blank = code.find_first_of(" \t");
+      const std::string key = code.substr(0, blank);
+      const std::string value = blank == std::string::npos ? "" : Trimmed(code.substr(blank));
       if (strcasecmp(key.c_str(), "platform") == 0) head.platform = value;
       if (strcasecmp(key.c_str(), "syntax") == 0) head.syntax = value;
-    } else if (text.empty() && semicolon != std::string::npos) {
+    } else if (code.empty()) {
       heading = strcasecmp(Trimmed(comment).c_str(), kPlatformSectionName) == 0;
-    } else if (text == "{") {
+    } else if (code == "{") {
       body = heading;
       heading = false;
-    } else if (!text.empty()) {
+    } else {
       heading = false;
     }
-    line.clear();
-    if (c == EOF) return;
   }
 }
 
