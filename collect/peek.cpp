@@ -48,39 +48,22 @@ std::string Trimmed(const std::string& s) {
   return s.substr(first, s.find_last_not_of(" \t\r") - first + 1);
 }
 
-// The platform and syntax lines of the Platform section of the whole text
-// (read again from its start in large pieces), found as the extension
-// reader finds them: a heading comment, then "{" ... "}". Only the lines
-// that begin with a semicolon or a brace, and those of the section's body,
-// are looked at; the long lists of areas and references are passed over
-// line by line.
-void PeekPlatform(CollectHead& head) {
-  std::rewind(collect);
-  std::string text;
-  char block[1 << 16];
-  for (std::size_t n; (n = std::fread(block, 1, sizeof block, collect)) > 0;) text.append(block, n);
+// One line of the text that PeekPlatform looks at.
+struct PlatformScan {
   bool heading = false;
   bool body = false;
-  for (std::size_t pos = 0; pos < text.size();) {
-    const void* nl = std::memchr(text.data() + pos, '\n', text.size() - pos);
-    const std::size_t end = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - text.data()) : text.size();
-    std::size_t first = pos;
-    while (first < end && (text[first] == ' ' || text[first] == '\t' || text[first] == '\r')) ++first;
-    const char c = first < end ? text[first] : '\0';
-    const std::size_t lineStart = pos;
-    pos = end + 1;
-    if (c == '\0') continue;
-    if (!body && c != ';' && c != '{') {
-      heading = false;
-      continue;
-    }
-    const std::string line = text.substr(lineStart, end - lineStart);
+  bool done = false;
+
+  void Line(const std::string& line, CollectHead& head) {
     const std::size_t semicolon = line.find(';');
     const std::string code = Trimmed(line.substr(0, semicolon));
     std::string comment = semicolon == std::string::npos ? "" : Trimmed(line.substr(semicolon + 1));
     if (!comment.empty() && comment.back() == ':') comment.pop_back();
     if (body) {
-      if (code == "}") return;
+      if (code == "}") {
+        done = true;
+        return;
+      }
       const std::size_t blank = code.find_first_of(" \t");
       const std::string key = code.substr(0, blank);
       const std::string value = blank == std::string::npos ? "" : Trimmed(code.substr(blank));
@@ -95,6 +78,43 @@ void PeekPlatform(CollectHead& head) {
       heading = false;
     }
   }
+};
+
+// The platform and syntax lines of the Platform section, found as the
+// extension reader finds them: a heading comment, then "{" ... "}". The
+// text is read again from its start in blocks, and only the lines that
+// begin with a semicolon or a brace, and those of the section's body, are
+// kept (each up to a bounded length); the long lists of areas and
+// references are passed over, and nothing of the text is held beyond a
+// block.
+void PeekPlatform(CollectHead& head) {
+  constexpr std::size_t kKept = 4096;
+  std::rewind(collect);
+  PlatformScan scan;
+  std::string line;
+  bool atStart = true;   // no character of the line but blanks seen yet
+  bool keeping = false;  // the line is one to look at
+  char block[1 << 16];
+  for (std::size_t n; !scan.done && (n = std::fread(block, 1, sizeof block, collect)) > 0;) {
+    for (std::size_t i = 0; i < n && !scan.done; ++i) {
+      const char c = block[i];
+      if (c == '\n') {
+        if (keeping) scan.Line(line, head);
+        line.clear();
+        atStart = true;
+        keeping = false;
+        continue;
+      }
+      if (atStart) {
+        if (c == ' ' || c == '\t' || c == '\r') continue;
+        atStart = false;
+        keeping = scan.body || c == ';' || c == '{';
+        if (!keeping) scan.heading = false;
+      }
+      if (keeping && line.size() < kKept) line.push_back(c);
+    }
+  }
+  if (!scan.done && keeping) scan.Line(line, head);
 }
 
 }  // namespace
