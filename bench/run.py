@@ -21,6 +21,12 @@ G less the same session without it (goal: at most 1.5 times).
 Each peer runs on both images, paired run by run with Corvane's case on the
 same image so that a ratio is taken under the same load of the machine.
 
+Listing: the full-screen view (L) of (a)'s analysis restored, in a pseudo-
+terminal at 80x24 and at 200x60: the cost of drawing a whole screen (End and
+Home in turn, each showing other lines), of going to an address with g, and
+of opening the view; each as the session with the keys less the same session
+without them (goal: a screen at most 2 M instructions).
+
 Growth cases, each at four sizes (the largest is 8 times the smallest),
 with the cost per item: the instructions (or, without valgrind, the time)
 above the same session with no items, divided by the number of items.
@@ -275,6 +281,8 @@ def image_cases(corvane, work, runs):
     ratio = (html.time - parse.time) / max(cases[0].time - parse.time, 1e-9)
     print(f"H / G beyond the analysis, in median time: {ratio:.2f}")
     names_case(corvane, work, info)
+    keep_collect()
+    listing_case(corvane, work, info)
     compare_peers(cases[:2], corvane, work, runs)
     no_collect()
     return cases
@@ -321,6 +329,104 @@ def names_case(corvane, work, info):
           f"(one per {every} labels, about every hundredth line): {cases['named']:.0f} {unit}, "
           f"without them {cases['plain']:.0f}: ratio {cases['named'] / cases['plain']:.2f} (goal: at most 1.5)")
     no_collect()
+
+
+# --- The listing ---------------------------------------------------------------
+
+def pty_session(argv, cwd, rows, cols, phases):
+    """Runs argv in a new pseudo-terminal of rows x cols; each phase is the
+    bytes to type and the pattern (bytes) to wait for behind what was read
+    so far.
+    Returns the program's exit status."""
+    import fcntl
+    import pty
+    import select
+    import struct
+    import termios
+    master, slave = pty.openpty()
+    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
+    env = dict(os.environ, TERM="xterm")
+    env.pop("LINES", None)
+    env.pop("COLUMNS", None)
+
+    def setup():
+        os.setsid()
+        fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+    proc = subprocess.Popen(argv, cwd=cwd, stdin=slave, stdout=slave, stderr=slave,
+                            preexec_fn=setup, env=env, close_fds=True)
+    os.close(slave)
+    seen = b""
+
+    def read_until(text, start, timeout=600):
+        nonlocal seen
+        end = time.monotonic() + timeout
+        while not re.search(text, seen[start:]):
+            if time.monotonic() > end:
+                raise SystemExit(f"listing benchmark: {text!r} never came")
+            r, _, _ = select.select([master], [], [], 1.0)
+            if r:
+                try:
+                    data = os.read(master, 1 << 16)
+                except OSError:
+                    data = b""
+                if not data:
+                    raise SystemExit(f"listing benchmark: the program ended before {text!r}")
+                seen += data
+
+    for keys, awaited in phases:
+        start = len(seen)
+        os.write(master, keys)
+        read_until(awaited, start)
+    status = proc.wait()
+    os.close(master)
+    return status
+
+
+def listing_case(corvane, work, info):
+    if not shutil.which("valgrind"):
+        print("(l) listing: needs valgrind for its instruction counts")
+        return
+    import curses
+    curses.setupterm("xterm", os.open(os.devnull, os.O_WRONLY))
+    home, end, enter = curses.tigetstr("khome"), curses.tigetstr("kend"), b"\r"
+    pairs = 20
+    goes = [f"{a:04X}".encode() for a in range(0x0C00, 0xFFFF, 0x0C00)]
+    # The view's status line: the menu's share ends in a full stop.
+    view = (b"L", rb"% resolved[^.]")
+    end_session = (b"Q", rb"ended\.")
+
+    def measure(rows, cols, keys):
+        out = os.path.join(work, "listing.cg")
+        phases = [(b"", rb"Q\)uit"), view, (keys + b"q", rb"Q\)uit"), end_session]
+        status = pty_session(["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}", corvane],
+                             work, rows, cols, phases)
+        if status != 0:
+            raise SystemExit(f"listing benchmark: status {status}")
+        for line in open(out).read().splitlines():
+            if line.startswith("summary:") or line.startswith("totals:"):
+                return int(line.split()[1])
+        return None
+
+    def measure_without_view():
+        out = os.path.join(work, "listing.cg")
+        pty_session(["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}", corvane], work, 24, 80,
+                    [(b"", rb"Q\)uit"), end_session])
+        for line in open(out).read().splitlines():
+            if line.startswith("summary:") or line.startswith("totals:"):
+                return int(line.split()[1])
+        return None
+
+    plain = measure_without_view()
+    for rows, cols in ((24, 80), (60, 200)):
+        opened = measure(rows, cols, b"")
+        screens = measure(rows, cols, (end + home) * pairs)
+        went = measure(rows, cols, b"".join(b"g" + a + enter for a in goes))
+        per_screen = (screens - opened) / (2 * pairs)
+        per_go = (went - opened) / len(goes)
+        print(f"(l) listing at {cols}x{rows}: a whole screen {per_screen / 1e6:.3f} M instructions "
+              f"(goal: at most 2 M), g to an address {per_go / 1e6:.3f} M, "
+              f"opening the view {(opened - plain) / 1e6:.2f} M")
 
 
 # --- The growth cases -----------------------------------------------------------

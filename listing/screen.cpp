@@ -41,7 +41,14 @@ constexpr int kEscDelayMs = 50;
 constexpr std::size_t kMaxTyped = 200;  // characters of a prompt's reply
 constexpr int kStatusLines = 2;
 constexpr int kEmptyReadsAtEnd = 3;
-constexpr int kPrefix = 20;  // "C000>C3 10 C0 00+ p "
+// A row: the address, the cursor's or the mark's sign, the area's letter,
+// the bytes and then the line: "C000>p C3 10 C0 00+ ". The columns that
+// hold something on most rows come first, so that a terminal is sent one
+// gap a row.
+constexpr int kPrefix = 20;
+constexpr int kSignColumn = 4;
+constexpr int kKindColumn = 5;
+constexpr int kBytesColumn = 7;
 
 const char kKeysWide[] =
     "Up Down PgUp PgDn Home End  g go  Enter follow  Backspace back  / find  n next  "
@@ -728,55 +735,62 @@ class View {
     return out;
   }
 
+  // A row is put together as cells (a character and its look) and copied
+  // into the window whole, blanks to its end included: no character is
+  // looked at twice on the way.
   void DrawRow(int row, std::size_t index, Look look) {
-    WINDOW* w = list_.get();
-    wmove(w, row, 0);
-    if (index >= text_.size()) {
-      wattrset(w, A_NORMAL);
-      wclrtoeol(w);
-      return;
-    }
-    const ListingLine& line = text_.line(index);
-    char prefix[kPrefix + 1];
-    std::fill(prefix, prefix + kPrefix, ' ');
-    prefix[kPrefix] = '\0';
-    atype kind = notfound;
-    if (line.placed) {
-      static const char kDigits[] = "0123456789ABCDEF";
-      for (int i = 0; i < 4; ++i) prefix[i] = kDigits[line.addr >> (12 - 4 * i) & 15];
-      char* out = prefix + 5;
-      const int shown = std::min<int>(line.bytes, 4);
-      for (int i = 0; i < shown; ++i) {
-        out = PutHex2(out, getbyte(static_cast<std::uint16_t>(line.addr + i)));
-        if (i + 1 < shown) ++out;
-      }
-      if (line.bytes > 4) *out = '+';
-      kind = SearchArea(gAreas, line.addr);
-      prefix[18] = KindLetter(kind);
-    }
-    prefix[4] = look == kCursor ? '>' : look == kMarked ? '|' : ' ';
+    const std::size_t width = static_cast<std::size_t>(cols_);
+    if (cells_.size() < width + 1) cells_.resize(width + 1);
+    chtype* const cells = cells_.data();
     const attr_t base = look == kCursor ? A_REVERSE : look == kMarked ? A_BOLD : A_NORMAL;
-    wattrset(w, base);
-    waddnstr(w, prefix, std::min(cols_, kPrefix));
-    if (cols_ > kPrefix) {
-      const int width = cols_ - kPrefix;
-      std::string body = Expand(text_.Text(index), 0, width);
-      if (look == kCursor) body.resize(static_cast<std::size_t>(width), ' ');
-      short pair = kind == notfound ? 0 : PairOfKind(kind);
-      attr_t extra = A_NORMAL;
-      if (line.kind == LineKind::comment) pair = kPairComment;
-      if (line.kind == LineKind::label) extra = A_BOLD;
-      if (has_colors()) wattrset(w, base | extra | COLOR_PAIR(pair));
-      else wattrset(w, base | extra);
-      // The kind letter in the area's colour too.
-      if (has_colors() && kind != notfound) {
-        mvwaddch(w, row, 18, static_cast<chtype>(prefix[18]) | base | A_BOLD | COLOR_PAIR(PairOfKind(kind)));
-        wmove(w, row, kPrefix);
+    const chtype blank = ' ' | base;
+    std::fill(cells, cells + width, blank);
+    if (index < text_.size()) {
+      const ListingLine& line = text_.line(index);
+      char prefix[kPrefix];
+      std::fill(prefix, prefix + kPrefix, ' ');
+      atype kind = notfound;
+      if (line.placed) {
+        static const char kDigits[] = "0123456789ABCDEF";
+        for (int i = 0; i < 4; ++i) prefix[i] = kDigits[line.addr >> (12 - 4 * i) & 15];
+        char* out = prefix + kBytesColumn;
+        const int shown = std::min<int>(line.bytes, 4);
+        for (int i = 0; i < shown; ++i) {
+          out = PutHex2(out, getbyte(static_cast<std::uint16_t>(line.addr + i)));
+          if (i + 1 < shown) ++out;
+        }
+        if (line.bytes > 4) *out = '+';
+        kind = SearchArea(gAreas, line.addr);
+        prefix[kKindColumn] = KindLetter(kind);
       }
-      waddnstr(w, body.c_str(), static_cast<int>(body.size()));
+      prefix[kSignColumn] = look == kCursor ? '>' : look == kMarked ? '|' : ' ';
+      // The whole row in its area's colour (a comment's in its own): a
+      // terminal is sent one change of colour a row at most, none between
+      // rows of one area.
+      short pair = kind == notfound ? 0 : PairOfKind(kind);
+      if (line.kind == LineKind::comment) pair = kPairComment;
+      const attr_t colour = has_colors() ? COLOR_PAIR(pair) : A_NORMAL;
+      const attr_t look_ = base | colour | (line.kind == LineKind::label ? A_BOLD : A_NORMAL);
+      const std::size_t head = std::min<std::size_t>(width, kPrefix);
+      for (std::size_t i = 0; i < head; ++i) cells[i] = static_cast<unsigned char>(prefix[i]) | look_;
+      // The text, its tabs expanded, up to the end of the row.
+      std::size_t column = 0;
+      const std::size_t room = width > kPrefix ? width - kPrefix : 0;
+      chtype* const body = cells + head;
+      for (char c : text_.Text(index)) {
+        if (column >= room) break;
+        if (c == '\t') {
+          const std::size_t next = std::min(room, (column / kTabWidth + 1) * kTabWidth);
+          for (; column < next; ++column) body[column] = ' ' | look_;
+          continue;
+        }
+        const unsigned char u = static_cast<unsigned char>(c);
+        body[column++] = (u < 0x20 || u >= 0x7F ? '?' : u) | look_;
+      }
+      if (look == kCursor)
+        for (; column < room; ++column) body[column] = ' ' | look_;
     }
-    wattrset(w, A_NORMAL);
-    if (getcurx(w) < cols_ && getcury(w) == row) wclrtoeol(w);
+    mvwaddchnstr(list_.get(), row, 0, cells, cols_);
   }
 
   std::string StatusText() const {
@@ -851,6 +865,11 @@ class View {
           if (from >= 0 && from < static_cast<long>(rows)) moved[r] = shown_[static_cast<std::size_t>(from)];
         }
         shown_ = std::move(moved);
+      } else {
+        // A screen of other lines: written afresh after a clear, which
+        // costs the terminal less than line by line changes (and ncurses
+        // less work to find them).
+        clearok(curscr, TRUE);
       }
     }
     redrawAll_ = false;
@@ -887,6 +906,7 @@ class View {
   int rows_ = 0;
   int cols_ = 0;
   std::vector<Shown> shown_;
+  std::vector<chtype> cells_;  // the row being drawn
   std::size_t shownTop_ = 0;
   bool redrawAll_ = true;
   std::string shownStatus_[kStatusLines];

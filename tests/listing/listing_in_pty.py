@@ -37,7 +37,9 @@ except ImportError:
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from ptyscreen import KEYS, PtyProgram  # noqa: E402
 
-PREFIX = 20  # address, cursor mark, bytes, area letter
+PREFIX = 20  # address, cursor or mark sign, area letter, bytes
+LETTER = 5
+BYTES = slice(7, 19)
 TAB = 4
 ORG = 0xC000
 
@@ -124,14 +126,14 @@ def check_rows(view, source, code, where):
         if head[:4].strip() == "":
             continue
         addr = int(head[:4], 16)
-        shown = head[5:17].rstrip()
+        shown = head[BYTES].rstrip()
         if shown:
             more = shown.endswith("+")
             values = shown.rstrip("+").split()
             expected = [f"{b:02X}" for b in code[addr - ORG:addr - ORG + len(values)]]
             check(values == expected, f"{where}: bytes of {addr:04X} are {expected}, shown {values}")
             check(not more or len(values) == 4, f"{where}: + only after four bytes at {addr:04X}")
-        check(head[18] in "vpasdnm", f"{where}: area letter of {addr:04X} ({head[18]!r})")
+        check(head[LETTER] in "vpasdnm", f"{where}: area letter of {addr:04X} ({head[LETTER]!r})")
     return first
 
 
@@ -210,7 +212,7 @@ def example_in_the_view(binary, src):
         first = check_rows(v, source, code, "80x24")
         check(any(r.startswith("C0BC>") and ".L_C0BC ; Data reference" in r for r in v.rows()),
               "80x24: the table's label line under the cursor", p)
-        check(any(r.startswith("C0BC C0 C0        a") and r.rstrip().endswith("DEFW L_C0C0") for r in v.rows()),
+        check(any(r.startswith("C0BC a C0 C0 ") and r.rstrip().endswith("DEFW L_C0C0") for r in v.rows()),
               "80x24: the table's first word behind its address, bytes and letter", p)
         v.wait_status("C0BCh  addrtable C0BCh-C0BFh  L_C0BC")
         # Page Down, Home, End.
