@@ -777,14 +777,20 @@ class View {
       std::size_t column = 0;
       const std::size_t room = width > kPrefix ? width - kPrefix : 0;
       chtype* const body = cells + head;
-      for (char c : text_.Text(index)) {
-        if (column >= room) break;
-        if (c == '\t') {
+      const std::string_view text = text_.Text(index);
+      for (std::size_t i = 0; i < text.size() && column < room; ++i) {
+        const unsigned char u = static_cast<unsigned char>(text[i]);
+        if (u == '\t') {
           const std::size_t next = std::min(room, (column / kTabWidth + 1) * kTabWidth);
           for (; column < next; ++column) body[column] = ' ' | look_;
           continue;
         }
-        const unsigned char u = static_cast<unsigned char>(c);
+        // A control byte would control the terminal, and a byte above 7Fh
+        // has no column of its own here: each is shown as '?', a C1
+        // control in its UTF-8 form (C2h 80h-9Fh) as one.
+        if (u == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+            static_cast<unsigned char>(text[i + 1]) <= 0x9F)
+          ++i;
         body[column++] = (u < 0x20 || u >= 0x7F ? '?' : u) | look_;
       }
       if (look == kCursor)
