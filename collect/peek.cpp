@@ -97,6 +97,12 @@ void PeekPlatform(CollectHead& head) {
   char block[1 << 16];
   for (std::size_t n; !scan.done && (n = std::fread(block, 1, sizeof block, collect)) > 0;) {
     for (std::size_t i = 0; i < n && !scan.done; ++i) {
+      // The rest of a line passed over, at once.
+      if (!atStart && !keeping) {
+        const void* nl = std::memchr(block + i, '\n', n - i);
+        if (!nl) break;
+        i = static_cast<std::size_t>(static_cast<const char*>(nl) - block);
+      }
       const char c = block[i];
       if (c == '\n') {
         if (keeping) scan.Line(line, head);
