@@ -82,6 +82,17 @@ bool ReadUserVoidAreas(const std::vector<std::string>& lines) {
   return true;
 }
 
+void WriteExploredGuesses(std::string& body) {
+  for (const MarkedRange& r : GuessedRanges()) AppendRange(body, r, false);
+}
+
+bool ReadExploredGuesses(const std::vector<std::string>& lines) {
+  std::vector<MarkedRange> ranges;
+  if (!ReadRanges(lines, false, ranges)) return false;
+  SetGuessedRanges(ranges);
+  return true;
+}
+
 void WriteExploredRules(std::string& body) { AppendAddressList(body, ExploredRules()); }
 
 bool ReadExploredRules(const std::vector<std::string>& lines) {

@@ -29,6 +29,7 @@ const CollectSection kCollectSections[] = {
     {"Operand Marks", "Reading operand marks...\n", WriteOperandMarks, ReadOperandMarks, true},
     {"Explored Areas", "Reading explored areas...\n", WriteExploredAreas, ReadExploredAreas, true},
     {"User Void Areas", "Reading user void areas...\n", WriteUserVoidAreas, ReadUserVoidAreas, true},
+    {"Explored Guesses", "Reading explored guesses...\n", WriteExploredGuesses, ReadExploredGuesses, true},
     {"Explored Inline Rules", "Reading explored inline rules...\n", WriteExploredRules, ReadExploredRules,
      true},
     {kOutputSectionName, "Reading output files...\n", WriteOutputName, ReadOutputName, true},

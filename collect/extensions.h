@@ -127,6 +127,9 @@ void WriteExploredAreas(std::string& body);
 bool ReadExploredAreas(const std::vector<std::string>& lines);
 void WriteUserVoidAreas(std::string& body);
 bool ReadUserVoidAreas(const std::vector<std::string>& lines);
+// The islands E found that nothing refers to, "$C000, $C0FF" a line.
+void WriteExploredGuesses(std::string& body);
+bool ReadExploredGuesses(const std::vector<std::string>& lines);
 void WriteExploredRules(std::string& body);
 bool ReadExploredRules(const std::vector<std::string>& lines);
 

@@ -28,6 +28,7 @@ namespace {
 struct Marks {
   std::array<std::uint8_t, 0x10000> kind{};
   std::bitset<0x10000> userVoid;
+  std::bitset<0x10000> guess;  // in an island of code that nothing refers to
   std::vector<std::uint16_t> rules;
 };
 Marks& TheMarks() {
@@ -39,16 +40,18 @@ Marks& TheMarks() {
 struct MarkChanges {
   std::vector<std::pair<std::uint16_t, std::uint8_t>> kinds;
   std::vector<std::pair<std::uint16_t, bool>> voids;
+  std::vector<std::pair<std::uint16_t, bool>> guesses;
 };
 
 void RecordMarkChanges(MarkChanges&& changes) {
-  if (!Recording() || (changes.kinds.empty() && changes.voids.empty())) return;
-  const std::size_t weight = changes.kinds.size() + changes.voids.size();
+  if (!Recording() || (changes.kinds.empty() && changes.voids.empty() && changes.guesses.empty())) return;
+  const std::size_t weight = changes.kinds.size() + changes.voids.size() + changes.guesses.size();
   auto kept = std::make_shared<MarkChanges>(std::move(changes));
   RecordUndo([kept] {
     Marks& m = TheMarks();
     for (const auto& [addr, kind] : kept->kinds) m.kind[addr] = kind;
     for (const auto& [addr, bit] : kept->voids) m.userVoid[addr] = bit;
+    for (const auto& [addr, bit] : kept->guesses) m.guess[addr] = bit;
   }, weight);
 }
 
@@ -146,6 +149,8 @@ class Explorer {
   std::unordered_map<std::uint16_t, Verdict> verdicts_;
   std::vector<std::uint16_t> newRules_;
   ExploreSummary sum_;
+  std::uint32_t lastByte_ = 0;  // the last byte the latest walk classified
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> guessed_;  // islands nobody refers to
   bool store_ = true;  // the references met now are new
   // Whether the references of what starts at a are new: an earlier run did
   // not classify a as kind.
@@ -567,6 +572,7 @@ bool Explorer::Walk(std::uint16_t entry) {
     if (len == 0 || !FreeSpan(pc, len)) break;
     cls_[Off(pc)] = kCode;
     Mark(static_cast<std::uint16_t>(pc + 1), len - 1, kCodeMore);
+    lastByte_ = Off(static_cast<std::uint16_t>(pc + len - 1));
     found = true;
     ++steps;
     const opcode& row = InstructionRow(pc);
@@ -643,6 +649,7 @@ bool Explorer::Walk(std::uint16_t entry) {
         if (n == 0 || !FreeSpan(next, n)) break;
         const bool text = InlineIsString(*rule);
         Mark(next, n, text ? kString : kData);
+        lastByte_ = Off(static_cast<std::uint16_t>(next + n - 1));
         if (text) ++sum_.strings; else ++sum_.dataRuns;
         next = static_cast<std::uint16_t>(next + n);
       } else if (In(callee)) {
@@ -966,7 +973,10 @@ bool Explorer::Islands() {
       if (!Decodes(pc, true)) continue;
       const bool referenced = wordHit_[at] || refd_[at];
       if (Walk(pc)) {
-        if (!referenced) ++sum_.guesses;
+        if (!referenced) {
+          ++sum_.guesses;
+          guessed_.emplace_back(at, lastByte_);
+        }
         found = true;
         Drain();
       }
@@ -1029,6 +1039,19 @@ atype KindOf(std::uint8_t c) {
 void Explorer::Apply() {
   Marks& marks = TheMarks();
   MarkChanges changes;
+  std::vector<std::uint8_t> guess(size_, 0);
+  for (const auto& [from, to] : guessed_) {
+    for (std::uint32_t k = from; k <= to && k < size_; ++k) guess[k] = 1;
+  }
+  for (std::uint32_t off = 0; off < size_; ++off) {
+    if (!owned_[off]) continue;
+    const std::uint16_t a = Addr(off);
+    const bool g = guess[off] && KindOf(cls_[off]) == program;
+    if (marks.guess[a] != g) {
+      changes.guesses.emplace_back(a, marks.guess[a]);
+      marks.guess[a] = g;
+    }
+  }
   for (std::uint32_t off = 0; off < size_;) {
     if (!owned_[off]) {
       ++off;
@@ -1113,6 +1136,10 @@ void NoteUserArea(std::uint16_t start, std::uint16_t end, atype kind) {
       changes.kinds.emplace_back(pc, marks.kind[pc]);
       marks.kind[pc] = 0;
     }
+    if (marks.guess[pc]) {
+      changes.guesses.emplace_back(pc, true);
+      marks.guess[pc] = false;
+    }
     const bool voided = kind == vacuum;
     if (marks.userVoid[pc] != voided) {
       changes.voids.emplace_back(pc, marks.userVoid[pc]);
@@ -1146,6 +1173,21 @@ void SetExploredRanges(const std::vector<MarkedRange>& ranges) {
   }
 }
 
+std::vector<MarkedRange> GuessedRanges() {
+  std::array<std::uint8_t, 0x10000> bits{};
+  const Marks& marks = TheMarks();
+  for (std::uint32_t a = 0; a < 0x10000; ++a) bits[a] = marks.guess[a] ? program : vacuum;
+  return RangesOf(bits);
+}
+
+void SetGuessedRanges(const std::vector<MarkedRange>& ranges) {
+  Marks& marks = TheMarks();
+  marks.guess.reset();
+  for (const MarkedRange& r : ranges) {
+    for (std::uint32_t a = r.start; a <= r.end; ++a) marks.guess[a] = true;
+  }
+}
+
 void SetUserVoidRanges(const std::vector<MarkedRange>& ranges) {
   Marks& marks = TheMarks();
   marks.userVoid.reset();
@@ -1161,5 +1203,6 @@ void ClearExploreMarks() {
   Marks& marks = TheMarks();
   marks.kind.fill(0);
   marks.userVoid.reset();
+  marks.guess.reset();
   marks.rules.clear();
 }

@@ -62,6 +62,11 @@ std::vector<MarkedRange> UserVoidRanges();
 // since: its kind is still the one Explore gave.
 bool ExploredArea(std::uint16_t addr);
 
+// The islands of code Explore found that nothing refers to: its guesses
+// (kind program), and their replacement without recording anything.
+std::vector<MarkedRange> GuessedRanges();
+void SetGuessedRanges(const std::vector<MarkedRange>& ranges);
+
 // Replace the marks without recording anything (the collect reader, the
 // restore of a whole analysis).
 void SetExploredRanges(const std::vector<MarkedRange>& ranges);

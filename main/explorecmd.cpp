@@ -31,4 +31,13 @@ void DispExploredAreas(std::FILE* out) {
                  gAreaTypes[a->areatype]);
   }
   if (any) std::fputc('\n', out);
+  // The guesses among them: islands of code that nothing refers to.
+  shown = 0;
+  for (const MarkedRange& r : GuessedRanges()) {
+    if (!ExploredArea(r.start)) continue;
+    if (shown == 0) std::fputs("Guesses of E)xplore (code that nothing refers to):", out);
+    if (shown++ % kAreasPerLine == 0) std::fputc('\n', out);
+    std::fprintf(out, "%04Xh-%04Xh [program]\t", static_cast<unsigned>(r.start), static_cast<unsigned>(r.end));
+  }
+  if (shown) std::fputc('\n', out);
 }

@@ -59,7 +59,7 @@ struct Analysis {
   std::map<std::uint16_t, std::uint16_t> runs;
   Platform platform = Platform::z88;
   Syntax syntax = Syntax::z80asm;
-  std::vector<MarkedRange> explored, userVoid;
+  std::vector<MarkedRange> explored, userVoid, guessed;
   std::vector<std::uint16_t> exploredRules;
 
   Analysis() = default;
@@ -87,6 +87,7 @@ struct Analysis {
     syntax = CurrentSyntax();
     explored = ExploredRanges();
     userVoid = UserVoidRanges();
+    guessed = GuessedRanges();
     exploredRules = ExploredRules();
   }
 
@@ -101,6 +102,7 @@ struct Analysis {
     ChooseSyntax(syntax);
     SetExploredRanges(explored);
     SetUserVoidRanges(userVoid);
+    SetGuessedRanges(guessed);
     SetExploredRules(exploredRules);
   }
 

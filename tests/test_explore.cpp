@@ -164,13 +164,17 @@ TEST_F(ExploreTest, TheUsersAreasAndVoidBytesStand) {
 TEST_F(ExploreTest, AnOperandMarkedAsANumberRefersToNothing) {
   // init: LD SP,nn (3 bytes), then LD HL,on_tick.
   const std::string at = Hex("init", 3);
-  const RunResult r = Session("O\n" + at + "\nD\nE\n");
+  const RunResult r = Session("O\n" + at + "\nD\nE\nA\n");
   const std::string saved = ReadFile(dir_.file("collect"));
   EXPECT_NE(saved.find("; Operand Marks:"), std::string::npos) << saved;
   EXPECT_NE(saved.find("$" + at + " decimal"), std::string::npos) << saved;
   // Without the hook, on_tick is code only as an island that nothing
-  // refers to: a guess.
+  // refers to: a guess, marked as one in A and in collect.
   EXPECT_NE(r.out.find(", 1 guesses;"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Guesses of E)xplore (code that nothing refers to):\n" + Hex("on_tick") + "h-"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(saved.find("; Explored Guesses:\r\n{\r\n$" + Hex("on_tick") + ", $"), std::string::npos) << saved;
   EXPECT_EQ(KindAt(Saved(), At("hand_d")), "program");
 }
 
