@@ -18,6 +18,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -39,6 +40,7 @@ constexpr std::size_t kHistory = 1000;  // places that Backspace goes back to
 constexpr int kTabWidth = 4;
 constexpr int kEscDelayMs = 50;
 constexpr std::size_t kMaxTyped = 200;  // characters of a prompt's reply
+const char kReplyCut[] = "Reply refused: it is longer than 200 characters, the longest reply taken here.";
 constexpr int kStatusLines = 2;
 constexpr int kEmptyReadsAtEnd = 3;
 // A row: the address, the cursor's or the mark's sign, the area's letter,
@@ -619,6 +621,7 @@ class View {
   std::optional<std::string> Ask(const char* prompt, std::string typed) {
     prompt_ = prompt;
     prompting_ = true;
+    bool tooLong = false;  // a key was typed past the longest reply
     for (;;) {
       typed_ = typed;
       DrawPrompt();
@@ -628,12 +631,23 @@ class View {
         prompting_ = false;
         shownStatus_[1].clear();
         curs_set(0);
+        // A reply that could not be typed whole is refused, never taken cut.
+        if (tooLong) {
+          message_ = kReplyCut;
+          return std::nullopt;
+        }
         return typed;
       }
       if (key == KEY_BACKSPACE || key == kDel || key == kCtrlH) {
         if (!typed.empty()) typed.pop_back();
-      } else if (key >= 0x20 && key < 0x7F && typed.size() < kMaxTyped) {
-        typed.push_back(static_cast<char>(key));
+        if (typed.size() < kMaxTyped) tooLong = false;
+      } else if (key >= 0x20 && key < 0x7F) {
+        if (typed.size() < kMaxTyped) {
+          typed.push_back(static_cast<char>(key));
+        } else {
+          tooLong = true;
+          beep();
+        }
       }
     }
     prompting_ = false;
@@ -643,7 +657,8 @@ class View {
   }
 
   void DrawPrompt() {
-    std::string line = prompt_ + typed_;
+    // A text given before (a comment being edited) may hold control bytes.
+    std::string line = Expand(prompt_ + typed_, 0, std::numeric_limits<int>::max());
     // The end of a long reply stays in view.
     const std::size_t width = static_cast<std::size_t>(std::max(1, cols_ - 1));
     if (line.size() > width) line = line.substr(line.size() - width);

@@ -319,6 +319,10 @@ def control_bytes_of_a_comment(binary, src):
         v.go("C00A")
         check(any("; red ?2J then ?2J" in row for row in v.rows()), "the comment shows its controls as ?", p)
         check(check_rows(v, shown, code, "control bytes") is not None, "the rows stay where they are", p)
+        # A reply longer than the prompt takes is refused, not taken cut.
+        v.key(";", "Enter comment (empty to remove): ")
+        v.key("x" * 210 + "\r", "Reply refused: it is longer than 200 characters")
+        check(not any("; xxxx" in row for row in v.rows()), "the refused comment is not set", p)
         v.key("q")
         check(p.wait_text("Q)uit"), "q goes back to the menu", p)
         p.send("Q")
