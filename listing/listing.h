@@ -109,7 +109,7 @@ struct ListingActions {
   std::function<std::string(std::uint16_t, const std::string&)> name;            // N
   std::function<std::string(std::uint16_t, const std::string&)> comment;         // ;
   std::function<std::string()> undo;                                             // U
-  std::function<std::string(std::uint16_t)> explore;                             // E
+  std::function<std::string()> explore;                                          // E
 };
 
 // True when the listing can be shown: keys and screen are a terminal.

@@ -338,11 +338,10 @@ class View {
         if (actions_.undo) Changed(actions_.undo());
         break;
       case 'e':
-        if (!actions_.explore) {
+        if (actions_.explore)
+          Changed(actions_.explore());
+        else
           message_ = kNotAvailable;
-        } else if (const auto addr = CursorAddress()) {
-          Changed(actions_.explore(*addr));
-        }
         break;
       default:
         break;

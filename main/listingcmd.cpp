@@ -85,10 +85,10 @@ std::string LastLine(const std::string& text) {
 }
 
 // Runs a changing operation in its own undo step, as the menu does.
-std::string InStep(const std::function<void()>& operation) {
+std::string InStep(const std::function<void()>& operation, const char* description = "") {
   CapturedOutput output;
   {
-    CommandStep step;
+    CommandStep step(description);
     operation();
   }
   return LastLine(output.Text());
@@ -132,6 +132,7 @@ void ShowListing() {
   actions.comment = [](std::uint16_t addr, const std::string& text) {
     return InStep([&] { CommentAddress(addr, text); });
   };
+  actions.explore = [] { return InStep(ExploreCode, "E)xplore."); };
   actions.undo = [] {
     CapturedOutput output;
     UndoCommand();

@@ -14,9 +14,11 @@ Usage: listing_in_pty.py CORVANE_BINARY SOURCE_DIR
   says where the cursor is.
 - Enter follows an operand, Backspace goes back, x lists the references
   and Enter there goes to one, / and n find bytes and text.
+- e runs E)xplore, and u takes it back.
 - q, Ctrl-Z and fg, Ctrl-C, SIGHUP and SIGTERM leave the terminal's
   settings as they were before the program started; the ways that end the
-  program leave the unsaved work in collect.rescue.
+  program, and a terminal closed under the view, leave the unsaved work in
+  collect.rescue.
 """
 import os
 import shutil
@@ -332,6 +334,28 @@ def control_bytes_of_a_comment(binary, src):
         shutil.rmtree(work, ignore_errors=True)
 
 
+def explore_and_a_closed_terminal(binary, src):
+    """e runs E)xplore as the menu does, with its undo; a terminal closed
+    under the view ends the program with the unsaved work rescued."""
+    work = tempfile.mkdtemp(prefix="corvane-listing-")
+    try:
+        shutil.copy(os.path.join(src, "examples", "hello.bin"), work)
+        p, v = start_view(binary, work, 24, 80, ["hello.bin", "C000"])
+        v.key("e", "Explore: ")
+        v.wait_status("99.55% resolved")
+        v.key("u", "Undone: E)xplore.")
+        v.wait_status("0.00% resolved")
+        v.key("p", "h]")
+        os.close(p.master)
+        p.master = -1
+        check(p.proc.wait(timeout=20) != 0, "a closed terminal ends the program")
+        rescued = [n for n in os.listdir(work) if n.startswith("collect.rescue")]
+        check(bool(rescued), "a closed terminal: the unsaved work is in collect.rescue")
+        p.close()
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
 SHELL_PROMPT = "ready> "
 
 
@@ -419,6 +443,7 @@ def main():
     example_in_the_view(binary, src)
     restored_analysis(binary, src)
     control_bytes_of_a_comment(binary, src)
+    explore_and_a_closed_terminal(binary, src)
     terminal_given_back(binary, src)
     if failures:
         print(f"{len(failures)} failures")

@@ -139,6 +139,8 @@ class PtyProgram:
             self.proc.kill()
             self.proc.wait()
         for fd in (self.master, self.slave):
+            if fd < 0:
+                continue
             try:
                 os.close(fd)
             except OSError:
