@@ -114,6 +114,20 @@ TEST_F(Syntaxes, CollectKeepsTheSyntax) {
       << r.err;
 }
 
+// A collect file of the format before platforms (the bundled one) is a
+// Z88 analysis for z80asm: G writes what it always wrote, and C gives the
+// file back without a Platform section.
+TEST_F(Syntaxes, ACollectFileOfBeforeIsAZ88AnalysisForZ80asm) {
+  const std::string saved = ReadFile(ExamplePath("hello.collect"));
+  WriteFile(dir.file("collect"), saved);
+  const RunResult r = Run({}, "GCQ");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_FALSE(Has(r.out, "Platform:"));
+  EXPECT_EQ(ReadFile(dir.file("out.asm")), ReadFile(ExamplePath("hello.out.asm")));
+  EXPECT_FALSE(Has(ReadFile(dir.file("collect")), "; Platform:"));
+  EXPECT_EQ(Run({"--platform", "z88"}, "Q").status, 0);
+}
+
 TEST_F(Syntaxes, UnknownNamesAreCommandLineFaults) {
   struct Case {
     std::vector<std::string> args;
