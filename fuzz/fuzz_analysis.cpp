@@ -1,10 +1,12 @@
-// Fuzz target for the flow parser, the formatter and the source writer.
+// Fuzz target for the flow parser, E)xplore, the formatter and the source
+// writer.
 //
 // The input is read as: origin (2 bytes, little-endian), a count n of entry
 // points (1 byte) and n entry addresses (2 bytes each), a count m of hand
 // definitions (1 byte) and m definitions of 5 bytes (kind, start, end), and
 // then the code itself. The code is analysed from the entry points, the
-// definitions are entered into the area map, and out.asm is written.
+// definitions are entered into the area map, E)xplore runs over what is
+// left, and out.asm is written.
 #include <unistd.h>
 
 #include <cstdint>
@@ -15,6 +17,7 @@
 
 #include "areas/areas.h"
 #include "codeimage/codeimage.h"
+#include "explore/explore.h"
 #include "genasm/genasm.h"
 #include "main/commands.h"
 #include "main/lifecycle.h"
@@ -93,6 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (t == string || t == addrtable) StoreDataRef(static_cast<std::uint16_t>(a));
     InsertArea(&gAreas, a, b, t);
   }
+  Explore();
   VQpass2();
 
   ReleaseAnalysis();
