@@ -304,6 +304,14 @@ std::size_t NextLine(std::string_view text, std::size_t end) {
   return end + (end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
 }
 
+// Whether the line at begin is an equate of the syntaxes without XREF and
+// DEFC ("name: EQU $xxxx", an external address or a name without a label
+// line): the name's address in addr.
+bool EquateLine(const char* text, std::size_t begin, std::size_t end, std::uint16_t& addr) {
+  const std::size_t n = NameAt(text, begin, end, addr);
+  return n && StartsWith(text, begin + n, end, ": EQU $");
+}
+
 // The declarations and equates among the lines that begin in from..to,
 // which belong to no address.
 void FindDefinitions(std::string_view text, std::size_t from, std::size_t to, Anchors& a) {
@@ -316,7 +324,8 @@ void FindDefinitions(std::string_view text, std::size_t from, std::size_t to, An
           a.declared.set(addr);
           i += n - 1;
         }
-    } else if (StartsWith(text.data(), begin, end, "DEFC ") && NameAt(text.data(), begin + 5, end, addr)) {
+    } else if ((StartsWith(text.data(), begin, end, "DEFC ") && NameAt(text.data(), begin + 5, end, addr)) ||
+               EquateLine(text.data(), begin, end, addr)) {
       a.equate.set(addr);
     }
     begin = NextLine(text, end);
@@ -447,7 +456,8 @@ class ListingWriter {
         case LineKind::other:
           if (StartsWith(text, begin, end, "XREF ")) {
             out = Declarations(out, begin, end, givenX);
-          } else if (StartsWith(text, begin, end, "DEFC ") && NameAt(text, begin + 5, end, equated)) {
+          } else if ((StartsWith(text, begin, end, "DEFC ") && NameAt(text, begin + 5, end, equated)) ||
+                     EquateLine(text, begin, end, equated)) {
             out = PutHex4(Put(out, "<span id=e"), equated);
             *out++ = '>';
             out = Linked(out, begin, end);

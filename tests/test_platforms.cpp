@@ -212,7 +212,7 @@ const std::string kMsxCode = std::string(
 
 TEST_F(Platforms, MsxInterSlotCallAndPlainRestarts) {
   WriteFile(dir.file("m.bin"), kMsxCode);
-  const RunResult r = Run({"--platform", "msx", "m.bin", "4000"}, "PP4000\nAGQ");
+  const RunResult r = Run({"--platform", "msx", "m.bin", "4000"}, "PP4000\nAGHQ");
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(Has(r.out, "Platform: msx.\n"));
   EXPECT_TRUE(Has(r.out, "4000h-4005h [program]\t4006h-4008h [data]\t4009h-4012h [program]\t")) << r.out;
@@ -223,6 +223,10 @@ TEST_F(Platforms, MsxInterSlotCallAndPlainRestarts) {
   EXPECT_FALSE(Has(src, "CALL_OZ"));
   EXPECT_FALSE(Has(src, "INCLUDE"));
   EXPECT_TRUE(roundtrip::RoundTripAs(Syntax::pasmo, dir.path(), BytesOf(kMsxCode)));
+  // In out.html the name links to its equate, as to an XREF of z80asm.
+  const std::string html = ReadFile(dir.file("out.html"));
+  EXPECT_TRUE(Has(html, "<span id=e00A2>")) << html;
+  EXPECT_TRUE(Has(html, "<a href=#e00A2>CHPUT</a>")) << html;
 }
 
 // Plain Z80 and CP/M: every restart plain, no system calls, no INCLUDE;
