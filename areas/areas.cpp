@@ -387,31 +387,57 @@ area* FirstEndingFrom(area* head, std::uint16_t s, area*& last) {
 // --- Undo --------------------------------------------------------------------
 
 // What a change is about to replace: the span from first to last and the
-// areas it holds before the change.
+// areas it holds before the change. Most changes replace one area (a run
+// of code cut out of a void area): that one is kept in place.
 struct Span {
+  Span(std::uint16_t from, std::uint16_t to) : first(from), last(to) {}
+
   std::uint16_t first;
   std::uint16_t last;
-  std::vector<AreaValue> areas;
+  std::size_t count = 0;         // the areas held
+  AreaValue one{};               // the area, while it is the only one
+  std::vector<AreaValue> areas;  // the areas, once there are two or more
+
+  void Add(const AreaValue& v) {
+    if (count == 0) {
+      one = v;
+    } else {
+      if (count == 1) areas.push_back(one);
+      areas.push_back(v);
+    }
+    ++count;
+    if (v.end > last) last = v.end;
+  }
 };
 
 // The span that inserting [s, e] changes, when cur is the first area that
 // ends at or after s (null when there is none): cur and every later area
 // that starts within the range, and the range itself.
 Span SpanOfInsert(const area* cur, std::uint16_t s, std::uint16_t e) {
-  Span span{s, e, {}};
+  Span span{s, e};
   if (cur && cur->start < span.first) span.first = cur->start;
-  for (; cur && cur->start <= e; cur = cur->nextarea) {
-    span.areas.push_back(AreaValue{cur->start, cur->end, cur->areatype});
-    if (cur->end > span.last) span.last = cur->end;
-  }
+  for (; cur && cur->start <= e; cur = cur->nextarea) span.Add(AreaValue{cur->start, cur->end, cur->areatype});
   return span;
 }
 
 void RecordSpan(area** head, Span span) {
+  if (span.count <= 1 && (head == &gAreas || head == &gExtern)) {
+    // Small enough for the undo action to keep in place: a change of one
+    // of the two lists that replaced at most one area records without an
+    // allocation.
+    auto action = [external = head == &gExtern, first = span.first, last = span.last,
+                   held = static_cast<std::uint8_t>(span.count), one = span.one] {
+      if (!RestoreSpan(external ? &gExtern : &gAreas, first, last, &one, held)) std::fputs(kNoRoom, stdout);
+    };
+    static_assert(sizeof action <= 2 * sizeof(void*), "the action fits in place");
+    RecordUndo(action);
+    return;
+  }
   const std::size_t weight = span.areas.size() * sizeof(AreaValue);
   RecordUndo(
       [head, span = std::move(span)] {
-        if (!RestoreSpan(head, span.first, span.last, span.areas)) std::fputs(kNoRoom, stdout);
+        const AreaValue* saved = span.count == 1 ? &span.one : span.areas.data();
+        if (!RestoreSpan(head, span.first, span.last, saved, span.count)) std::fputs(kNoRoom, stdout);
       },
       weight);
 }
@@ -543,11 +569,9 @@ namespace {
 // for undo when head names the list.
 void AbsorbSuccessors(area* a, area** head) {
   if (head && Recording() && a->nextarea && a->nextarea->areatype == a->areatype) {
-    Span run{a->start, a->end, {}};
-    for (const area* r = a; r && r->areatype == a->areatype; r = r->nextarea) {
-      run.areas.push_back(AreaValue{r->start, r->end, r->areatype});
-      run.last = r->end;
-    }
+    Span run{a->start, a->end};
+    for (const area* r = a; r && r->areatype == a->areatype; r = r->nextarea)
+      run.Add(AreaValue{r->start, r->end, r->areatype});
     RecordSpan(head, std::move(run));
   }
   while (a->nextarea && a->nextarea->areatype == a->areatype) {
@@ -589,13 +613,13 @@ void JoinAreas(area* currarea) {
   for (; currarea; currarea = currarea->nextarea) AbsorbSuccessors(currarea, head);
 }
 
-int RestoreSpan(area** arealist, std::uint16_t first, std::uint16_t last,
-                const std::vector<AreaValue>& saved) {
+int RestoreSpan(area** arealist, std::uint16_t first, std::uint16_t last, const AreaValue* saved,
+                std::size_t count) {
   // Every new area first, so that running out of memory changes nothing.
   std::vector<area*> made;
-  made.reserve(saved.size());
-  for (const AreaValue& v : saved) {
-    area* a = InitArea(v.start, v.end, v.areatype);
+  made.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    area* a = InitArea(saved[i].start, saved[i].end, saved[i].areatype);
     if (!a) {
       for (area* m : made) delete m;
       return 0;

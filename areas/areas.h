@@ -65,8 +65,12 @@ struct AreaValue {
 // (an area reaching over either end is cut there); saved lies within that
 // span, in address order. Returns 0, with the list unchanged, when memory
 // ran out, else 1. Keeps the index of gAreas.
-int RestoreSpan(area** arealist, std::uint16_t first, std::uint16_t last,
-                const std::vector<AreaValue>& saved);
+int RestoreSpan(area** arealist, std::uint16_t first, std::uint16_t last, const AreaValue* saved,
+                std::size_t count);
+inline int RestoreSpan(area** arealist, std::uint16_t first, std::uint16_t last,
+                       const std::vector<AreaValue>& saved) {
+  return RestoreSpan(arealist, first, last, saved.data(), saved.size());
+}
 // Releases every area from currarea to the end of its list.
 void DeleteAreas(area* currarea);
 // With debug on and the log open: reports the first fault of a gap-free list

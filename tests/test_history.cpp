@@ -269,3 +269,41 @@ TEST_F(HistoryTest, RestoreSpanCutsAreasReachingOverItsEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+// An insert that replaces one area and one that replaces several are
+// undone alike on either global list and on a list of the caller's own.
+TEST_F(HistoryTest, InsertsUndoOnEveryList) {
+  area* own = nullptr;
+  struct Case {
+    const char* what;
+    area** list;
+  };
+  const Case cases[] = {{"local", &gAreas}, {"external", &gExtern}, {"own", &own}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    InsertArea(c.list, 0x1000, 0x1FFF, vacuum);
+    InsertArea(c.list, 0x1800, 0x18FF, data);
+    const std::vector<Span> before = Spans(*c.list);
+    const std::pair<std::uint16_t, std::uint16_t> ranges[] = {
+        {0x1100, 0x11FF},  // inside one area
+        {0x1700, 0x1A00},  // over three
+        {0x0F00, 0x1000},  // from before the first into it
+    };
+    for (const auto& [s, e] : ranges) {
+      SCOPED_TRACE(testing::Message() << std::hex << s << "-" << e);
+      {
+        UndoStep step("insert");
+        InsertArea(c.list, s, e, program);
+      }
+      ASSERT_NE(Spans(*c.list), before);
+      ASSERT_EQ(UndoLastStep(), "insert");
+      EXPECT_EQ(Spans(*c.list), before);
+    }
+    DeleteAreas(*c.list);
+    *c.list = nullptr;
+  }
+}
+
+}  // namespace
