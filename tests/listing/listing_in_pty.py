@@ -56,6 +56,12 @@ def check(ok, what, screen=None):
             print(screen.text())
 
 
+def done(p):
+    """Ends the program's terminal; a sanitizer's report on it is a failure."""
+    check(b"Sanitizer" not in p.raw and b"runtime error:" not in p.raw, "no sanitizer report on the terminal")
+    p.close()
+
+
 def expand(line):
     out = ""
     for c in line:
@@ -241,7 +247,7 @@ def example_in_the_view(binary, src):
         p.wait_text("(Y/N)?")
         p.send("Y")
         check(p.wait_exit() == 0, "Q and Y end the program with status 0")
-        p.close()
+        done(p)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
@@ -296,7 +302,7 @@ def restored_analysis(binary, src):
         check(p.wait_text("Q)uit"), "Esc without a mark goes back to the menu", p)
         p.send("Q")
         check(p.wait_exit() == 0, "Q ends a session with nothing unsaved at once")
-        p.close()
+        done(p)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
@@ -329,7 +335,7 @@ def control_bytes_of_a_comment(binary, src):
         check(p.wait_text("Q)uit"), "q goes back to the menu", p)
         p.send("Q")
         p.wait_exit()
-        p.close()
+        done(p)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
@@ -351,7 +357,7 @@ def explore_and_a_closed_terminal(binary, src):
         check(p.proc.wait(timeout=20) != 0, "a closed terminal ends the program")
         rescued = [n for n in os.listdir(work) if n.startswith("collect.rescue")]
         check(bool(rescued), "a closed terminal: the unsaved work is in collect.rescue")
-        p.close()
+        done(p)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
@@ -431,7 +437,7 @@ def terminal_given_back(binary, src):
                 check(bool(rescued), f"{way}: the unsaved work is in collect.rescue")
             p.send("exit\r")
             p.wait_exit()
-            p.close()
+            done(p)
         finally:
             shutil.rmtree(work, ignore_errors=True)
 
