@@ -137,11 +137,13 @@ class Explorer {
  private:
   std::uint16_t org_;
   std::uint32_t size_;
+  const std::uint8_t* bytes_ = infile.bytes().data();
   std::vector<std::uint8_t> cls_;
   std::vector<std::uint8_t> before_;   // the area kind of each address before
   std::vector<std::uint8_t> owned_;    // Explore may classify it
   std::vector<std::uint8_t> refd_;     // kRefCode, kRefData
   std::vector<std::uint8_t> plausible_;  // 0 unknown, 1 yes, 2 no (this round)
+  std::vector<std::uint8_t> island_;     // the same for a strict decode
   std::vector<std::uint8_t> wordHit_;  // a word of the code points here
   std::vector<std::uint8_t> runStart_;  // a run of code was followed from here
   std::vector<std::uint16_t> work_;
@@ -156,6 +158,8 @@ class Explorer {
   // not classify a as kind.
   bool IsNew(std::uint16_t a, atype kind) const { return !In(a) || before_[Off(a)] != kind; }
 
+  // The byte at an offset of the code (below size_).
+  std::uint8_t Byte(std::uint32_t off) const { return bytes_[off]; }
   bool In(std::uint16_t a) const { return static_cast<std::uint16_t>(a - org_) < size_; }
   std::uint32_t Off(std::uint16_t a) const { return static_cast<std::uint16_t>(a - org_); }
   std::uint16_t Addr(std::uint32_t off) const { return static_cast<std::uint16_t>(org_ + off); }
@@ -183,6 +187,7 @@ class Explorer {
   bool TryJpTable(std::uint16_t base, int bound);
   bool TryWordTable(std::uint16_t base, int bound);
   bool Plausible(std::uint16_t a);
+  bool Island(std::uint16_t a);  // Decodes(a, true), remembered for the round
   bool Decodes(std::uint16_t a, bool strict);
   const Verdict& Judge(std::uint16_t routine);
   std::optional<InlineRule> DeriveRule(std::uint16_t routine, std::uint16_t site);
@@ -196,6 +201,13 @@ class Explorer {
   bool Strings(bool referencedOnly);
   bool StringTables();
   bool KeyTables();
+  // How many different words stand at first, first + stride, ... (n of them).
+  int DistinctTargets(std::uint32_t first, int n, int stride) const {
+    std::vector<std::uint16_t> words;
+    for (int i = 0; i < n; ++i) words.push_back(getword(static_cast<std::uint16_t>(first + static_cast<std::uint32_t>(stride * i))));
+    std::sort(words.begin(), words.end());
+    return static_cast<int>(std::unique(words.begin(), words.end()) - words.begin());
+  }
   bool Fills();
   bool WordTables();
   bool Islands();
@@ -209,7 +221,8 @@ void CountWordHits(const std::vector<std::uint8_t>& cls, std::vector<std::uint8_
   std::fill(hits.begin(), hits.end(), 0);
   for (std::uint32_t i = 0; i + 1 < size; ++i) {
     if (cls[i] == kCode || cls[i] == kCodeMore || cls[i] == kUserCode) continue;
-    const std::uint16_t w = getword(static_cast<std::uint16_t>(org + i));
+    const std::uint8_t* b = infile.bytes().data() + i;
+    const std::uint16_t w = static_cast<std::uint16_t>(b[0] | b[1] << 8);
     const std::uint16_t off = static_cast<std::uint16_t>(w - org);
     if (off < size) hits[off] = 1;
   }
@@ -221,6 +234,7 @@ void Explorer::Load() {
   owned_.assign(size_, 0);
   refd_.assign(size_, 0);
   plausible_.assign(size_, 0);
+  island_.assign(size_, 0);
   wordHit_.assign(size_, 0);
   runStart_.assign(size_, 0);
   const Marks& marks = TheMarks();
@@ -423,6 +437,13 @@ bool Explorer::Decodes(std::uint16_t a, bool strict) {
     pc = next;
   }
   return !strict;
+}
+
+bool Explorer::Island(std::uint16_t a) {
+  if (!FreeAt(a)) return false;
+  std::uint8_t& memo = island_[Off(a)];
+  if (!memo) memo = Decodes(a, true) ? 1 : 2;
+  return memo == 1;
 }
 
 bool Explorer::Plausible(std::uint16_t a) {
@@ -754,19 +775,19 @@ void Explorer::Drain() {
 // refers to inside it; one that code does not refer to must read as text.
 // Its last offset, or -1.
 std::int64_t Explorer::StringAt(std::uint32_t off, bool referenced, int least) const {
-  const std::uint8_t b = getbyte(Addr(off));
+  const std::uint8_t b = Byte(off);
   std::uint32_t j = off;
   int printable = 0, words = 0;
   bool distinct = false;
-  while (j < size_ && cls_[j] == kFree && IsTextByte(getbyte(Addr(j))) && (j == off || !refd_[j])) {
-    const std::uint8_t c = getbyte(Addr(j));
+  while (j < size_ && cls_[j] == kFree && IsTextByte(Byte(j)) && (j == off || !refd_[j])) {
+    const std::uint8_t c = Byte(j);
     if (IsPrintable(c)) ++printable;
     if (IsWordChar(c)) ++words;
     if (c != b) distinct = true;
     ++j;
   }
   if (j >= size_ || cls_[j] != kFree || (refd_[j] && j != off)) return -1;
-  const std::uint8_t end = getbyte(Addr(j));
+  const std::uint8_t end = Byte(j);
   if (end != 0) {
     if (!(end & 0x80) || !IsTextByte(end & 0x7F)) return -1;
     if (IsPrintable(end & 0x7F)) ++printable;
@@ -788,10 +809,10 @@ bool Explorer::Strings(bool referencedOnly) {
   bool found = false;
   for (std::uint32_t off = 0; off < size_; ++off) {
     if (cls_[off] != kFree) continue;
-    if (!IsTextByte(getbyte(Addr(off)))) continue;
+    if (!IsTextByte(Byte(off))) continue;
     if (referencedOnly && !refd_[off]) continue;
     if (off > 0 && cls_[off - 1] == kFree) {
-      const std::uint8_t p = getbyte(Addr(off - 1));
+      const std::uint8_t p = Byte(off - 1);
       if (IsTextByte(p) && !refd_[off]) continue;  // inside a run already tried
     }
     const std::int64_t last = StringAt(off, refd_[off] != 0);
@@ -850,9 +871,9 @@ bool Explorer::Fills() {
       ++off;
       continue;
     }
-    const std::uint8_t b = getbyte(Addr(off));
+    const std::uint8_t b = Byte(off);
     std::uint32_t j = off;
-    while (j < size_ && cls_[j] == kFree && getbyte(Addr(j)) == b) ++j;
+    while (j < size_ && cls_[j] == kFree && Byte(j) == b) ++j;
     if (j - off >= 8) {
       for (std::uint32_t k = off; k < j; ++k) cls_[k] = kData;
       ++sum_.dataRuns;
@@ -897,6 +918,9 @@ bool Explorer::WordTables() {
     bool referenced = false;
     for (std::uint32_t k = off; k < off + 2u * static_cast<std::uint32_t>(n); ++k) referenced |= refd_[k] != 0;
     if (n < 2 || (n < 3 && !referenced)) continue;
+    // Most entries of a table point at places of their own; a run of one
+    // word over and over is no table.
+    if (!referenced && DistinctTargets(base, n, 2) * 4 < 3 * n) continue;
     store_ = IsNew(base, addrtable);
     DataRef(base);
     a = base;
@@ -917,7 +941,8 @@ bool Explorer::WordTables() {
 bool Explorer::KeyTables() {
   bool found = false;
   for (std::uint32_t off = 0; off + 12 <= size_; ++off) {
-    if (cls_[off] != kFree) continue;
+    // A table begins with a key, a character.
+    if (cls_[off] != kFree || !IsPrintable(Byte(off))) continue;
     std::uint16_t a = Addr(off);
     int n = 0;
     std::bitset<256> keys;
@@ -927,7 +952,7 @@ bool Explorer::KeyTables() {
       keys[getbyte(a)] = true;
       const std::uint16_t w = getword(static_cast<std::uint16_t>(a + 1));
       if (!In(w) || static_cast<std::uint16_t>(w - Addr(off)) < static_cast<std::uint16_t>(3 * n + 3)) break;
-      if (!Plausible(w)) break;
+      if (!CodeStart(w) && !Island(w)) break;
       ++n;
       a = static_cast<std::uint16_t>(a + 3);
     }
@@ -942,6 +967,7 @@ bool Explorer::KeyTables() {
                 !IsTextByte(getbyte(static_cast<std::uint16_t>(e + 2)));
     }
     if (printable * 2 < n || binary * 4 < n) continue;
+    if (DistinctTargets(Addr(off) + 1, n, 3) * 4 < 3 * n) continue;
     a = Addr(off);
     store_ = IsNew(a, data);
     Mark(a, static_cast<std::uint32_t>(3 * n), kData);
@@ -958,6 +984,7 @@ bool Explorer::KeyTables() {
 bool Explorer::Islands() {
   CountWordHits(cls_, wordHit_, org_, size_);
   std::fill(plausible_.begin(), plausible_.end(), 0);
+  std::fill(island_.begin(), island_.end(), 0);
   bool found = false;
   for (std::uint32_t off = 0; off < size_;) {
     if (cls_[off] != kFree) {
@@ -970,7 +997,7 @@ bool Explorer::Islands() {
       if (cls_[at] != kFree) continue;
       if (at != off && !wordHit_[at]) continue;
       const std::uint16_t pc = Addr(at);
-      if (!Decodes(pc, true)) continue;
+      if (!Island(pc)) continue;
       const bool referenced = wordHit_[at] || refd_[at];
       if (Walk(pc)) {
         if (!referenced) {
