@@ -358,6 +358,16 @@ def explore_and_a_closed_terminal(binary, src):
         rescued = [n for n in os.listdir(work) if n.startswith("collect.rescue")]
         check(bool(rescued), "a closed terminal: the unsaved work is in collect.rescue")
         done(p)
+        # A terminal whose type is not known: the view says so, and the
+        # menu goes on with the analysis as it was.
+        p = PtyProgram([binary, "hello.bin", "C000"], work, term="no-such-terminal")
+        check(p.wait_text("Q)uit"), "the menu comes up", p)
+        p.send("L")
+        check(p.wait_text("The listing failed: the terminal's type is not known (TERM).") and
+              p.wait_text("0.00% resolved."), "an unknown terminal type is reported", p)
+        p.send("Q")
+        check(p.wait_exit() == 0, "Q after the report ends the program")
+        done(p)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

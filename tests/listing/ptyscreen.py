@@ -38,14 +38,14 @@ for _name, _cap in (("up", "kcuu1"), ("down", "kcud1"), ("pgup", "kpp"), ("pgdn"
 
 
 class PtyProgram:
-    def __init__(self, argv, cwd, rows=24, cols=80, env=None):
+    def __init__(self, argv, cwd, rows=24, cols=80, env=None, term=None):
         self.rows, self.cols = rows, cols
         self.master, slave = pty.openpty()
         self.slave_name = os.ttyname(slave)
         self._size(slave, rows, cols)
         self.saved = termios.tcgetattr(slave)
         environment = dict(os.environ if env is None else env)
-        environment["TERM"] = TERM
+        environment["TERM"] = term or TERM
         environment.pop("LINES", None)
         environment.pop("COLUMNS", None)
 
