@@ -784,9 +784,9 @@ class View {
       short pair = kind == notfound ? 0 : PairOfKind(kind);
       if (line.kind == LineKind::comment) pair = kPairComment;
       const attr_t colour = has_colors() ? COLOR_PAIR(pair) : A_NORMAL;
-      const attr_t look_ = base | colour | (line.kind == LineKind::label ? A_BOLD : A_NORMAL);
+      const attr_t cellLook = base | colour | (line.kind == LineKind::label ? A_BOLD : A_NORMAL);
       const std::size_t head = std::min<std::size_t>(width, kPrefix);
-      for (std::size_t i = 0; i < head; ++i) cells[i] = static_cast<unsigned char>(prefix[i]) | look_;
+      for (std::size_t i = 0; i < head; ++i) cells[i] = static_cast<unsigned char>(prefix[i]) | cellLook;
       // The text, its tabs expanded, up to the end of the row.
       std::size_t column = 0;
       const std::size_t room = width > kPrefix ? width - kPrefix : 0;
@@ -796,7 +796,7 @@ class View {
         const unsigned char u = static_cast<unsigned char>(text[i]);
         if (u == '\t') {
           const std::size_t next = std::min(room, (column / kTabWidth + 1) * kTabWidth);
-          for (; column < next; ++column) body[column] = ' ' | look_;
+          for (; column < next; ++column) body[column] = ' ' | cellLook;
           continue;
         }
         // A control byte would control the terminal, and a byte above 7Fh
@@ -805,10 +805,10 @@ class View {
         if (u == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
             static_cast<unsigned char>(text[i + 1]) <= 0x9F)
           ++i;
-        body[column++] = (u < 0x20 || u >= 0x7F ? '?' : u) | look_;
+        body[column++] = (u < 0x20 || u >= 0x7F ? '?' : u) | cellLook;
       }
       if (look == kCursor)
-        for (; column < room; ++column) body[column] = ' ' | look_;
+        for (; column < room; ++column) body[column] = ' ' | cellLook;
     }
     mvwaddchnstr(list_.get(), row, 0, cells, cols_);
   }
