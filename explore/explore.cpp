@@ -31,9 +31,12 @@ struct Marks {
   std::bitset<0x10000> guess;  // in an island of code that nothing refers to
   std::vector<std::uint16_t> rules;
 };
+// Held in memory the program gets blank, as the area index is: nothing to
+// allocate, and no large block to give back on the way out, behind the
+// small ones of the analysis.
 Marks& TheMarks() {
-  static const std::unique_ptr<Marks> marks = std::make_unique<Marks>();
-  return *marks;
+  static Marks marks;
+  return marks;
 }
 
 // The old values of the marks a change touched, put back by its undo.

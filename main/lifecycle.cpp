@@ -16,6 +16,7 @@
 #include "rules/rules.h"
 #include "runs/runs.h"
 #include "vq/vq.h"
+#include "xref/xref.h"
 
 std::optional<std::int32_t> OriginOf(std::optional<std::uint64_t> number, std::FILE* out) {
   if (!number) {
@@ -77,6 +78,9 @@ void OfferKnownNames() {
 }
 
 void ReleaseAnalysis() {
+  // The large blocks go before the many small ones: a large block given
+  // back behind thousands of small ones makes the allocator sort them all.
+  ReleaseCrossRefs();
   while (gParseAddress) PopItem(&gParseAddress);
   DeleteAreas(gAreas);
   gAreas = nullptr;
