@@ -1160,18 +1160,22 @@ void PrintExploreSummary(std::FILE* out, const ExploreSummary& s, double resolve
 void NoteUserArea(std::uint16_t start, std::uint16_t end, atype kind) {
   Marks& marks = TheMarks();
   MarkChanges changes;
+  const bool voided = kind == vacuum;
+  // Most areas meet no guess and, but for a void one, no void mark: the
+  // bits are then not read one by one.
+  const bool guesses = marks.guess.any();
+  const bool voids = voided || marks.userVoid.any();
   for (std::uint32_t a = start; a <= end; ++a) {
     const std::uint16_t pc = static_cast<std::uint16_t>(a);
     if (marks.kind[pc]) {
       changes.kinds.emplace_back(pc, marks.kind[pc]);
       marks.kind[pc] = 0;
     }
-    if (marks.guess[pc]) {
+    if (guesses && marks.guess[pc]) {
       changes.guesses.emplace_back(pc, true);
       marks.guess[pc] = false;
     }
-    const bool voided = kind == vacuum;
-    if (marks.userVoid[pc] != voided) {
+    if (voids && marks.userVoid[pc] != voided) {
       changes.voids.emplace_back(pc, marks.userVoid[pc]);
       marks.userVoid[pc] = voided;
     }
