@@ -19,43 +19,40 @@ int CompareAddresses(std::uint16_t first, std::uint16_t second) {
   return static_cast<int>(first) - static_cast<int>(second);
 }
 
-// Enters a freshly built record into its tree unless the tree already holds
-// the address: then the existing record becomes referenced and the new one is
-// released, so that a tree never holds an address twice. While the undo
-// history records, the record added and a referenced flag set are recorded:
-// undone, the record is taken out again by its address, the flag cleared.
-// The actions hold only the tree and the address (keycomp is a template
+// Marks the record the tree holds for the address as referenced, or when it
+// holds none, enters a freshly built one: a tree never holds an address
+// twice, and an address met again needs no memory. While the undo history
+// records, the record added and a referenced flag set are recorded: undone,
+// the record is taken out again by its address, the flag cleared. The
+// actions hold only the tree and the address (keycomp is a template
 // argument), which an action keeps in place without an allocation. A record
 // that finds no room is reported as such and the reference is lost.
 template <typename Record, Record* (*init)(std::uint16_t), avlcompare keycomp>
-void StoreRef(avlnode** tree, std::uint16_t label, avlcompare comp) {
-  Record* record = init(label);
-  if (!record) {
-    std::fputs(kNoRoom, stdout);
-    return;
-  }
-  if (SearchArea(gExtern, record->addr) != notfound) record->local = false_;
-  const std::uint16_t addr = record->addr;
-  Record* held = static_cast<Record*>(insertunique(tree, record, comp));
-  if (held == record) {
-    if (Recording()) {
-      RecordUndo([tree, addr] {
-        delete_(tree, &addr, keycomp, [](void* r) { delete static_cast<Record*>(r); });
-      });
-    }
-    return;
-  }
-  delete record;
-  if (held) {
+void StoreRef(avlnode** tree, std::uint16_t addr, avlcompare comp) {
+  if (auto* held = static_cast<Record*>(find(*tree, &addr, keycomp))) {
     if (held->referenced != true_ && Recording()) {
       RecordUndo([tree, addr] {
         if (auto* r = static_cast<Record*>(find(*tree, &addr, keycomp))) r->referenced = false_;
       });
     }
     held->referenced = true_;
-  } else {
-    // No node: the reference is lost like any other that finds no room.
+    return;
+  }
+  Record* record = init(addr);
+  if (!record) {
     std::fputs(kNoRoom, stdout);
+    return;
+  }
+  if (SearchArea(gExtern, addr) != notfound) record->local = false_;
+  if (!insert(tree, record, comp)) {
+    delete record;
+    std::fputs(kNoRoom, stdout);
+    return;
+  }
+  if (Recording()) {
+    RecordUndo([tree, addr] {
+      delete_(tree, &addr, keycomp, [](void* r) { delete static_cast<Record*>(r); });
+    });
   }
 }
 

@@ -208,14 +208,14 @@ TEST_F(RefsTest, NoRoomLosesOnlyTheNewEntry) {
   };
   const Case cases[] = {
       {"code reference", [] { StoreAddrRef(0x4000); }},
-      {"data reference", [] { StoreDataRef(0x4000); }},
+      {"data reference", [] { StoreDataRef(0x5000); }},
       {"stack item", [] { PushItem(0x4000, &gParseAddress); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     StoreAddrRef(0x3000);
     StoreDataRef(0x3000);
-    StoreDataRef(0x4000);  // met once; a failed second store leaves it so
+    StoreDataRef(0x4000);  // met once
     PushItem(0x3000, &gParseAddress);
     std::vector<Seen> labels = Walk<Label>(gLabelRef), data = Walk<Data>(gDataRef);
 
@@ -232,6 +232,21 @@ TEST_F(RefsTest, NoRoomLosesOnlyTheNewEntry) {
     EXPECT_EQ(gParseAddress->previtem, nullptr);
     ReleaseAnalysis();
   }
+}
+
+// An address met again needs no memory: with none left, a second store
+// still marks the data reference referenced, and nothing is lost.
+TEST_F(RefsTest, AnAddressMetAgainNeedsNoRoom) {
+  StoreAddrRef(0x3000);
+  StoreDataRef(0x4000);
+  testing::internal::CaptureStdout();
+  gNothrowGranted = 0;
+  StoreAddrRef(0x3000);
+  StoreDataRef(0x4000);
+  gNothrowGranted = -1;
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(Walk<Label>(gLabelRef), (std::vector<Seen>{{0x3000, true_, true_}}));
+  EXPECT_EQ(Walk<Data>(gDataRef), (std::vector<Seen>{{0x4000, true_, true_}}));
 }
 
 TEST_F(RefsTest, NoRoomForTheTreeNodeReleasesTheRecord) {
