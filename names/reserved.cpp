@@ -29,6 +29,19 @@ const char kDirective[] = "directive";
 const char kSystemCall[] = "system call";
 const char kUnknownCall[] = "unknown call";
 
+// The conditions and the documented mnemonics (with SLL), which every
+// syntax reserves.
+const char* const kConditions[] = {"NZ", "Z", "NC", "PO", "PE", "P", "M"};
+const char* const kMnemonics[] = {
+    "ADC", "ADD", "AND", "BIT", "CALL", "CCF", "CP", "CPD", "CPDR", "CPI",
+    "CPIR", "CPL", "DAA", "DEC", "DI", "DJNZ", "EI", "EX", "EXX", "HALT",
+    "IM", "IN", "INC", "IND", "INDR", "INI", "INIR", "JP", "JR", "LD",
+    "LDD", "LDDR", "LDI", "LDIR", "NEG", "NOP", "OR", "OTDR", "OTIR", "OUT",
+    "OUTD", "OUTI", "POP", "PUSH", "RES", "RET", "RETI", "RETN", "RL", "RLA",
+    "RLC", "RLCA", "RLD", "RR", "RRA", "RRC", "RRCA", "RRD", "RST", "SBC",
+    "SCF", "SET", "SLA", "SLL", "SRA", "SRL", "SUB", "XOR",
+};
+
 // A register that is also a condition (C) counts as a register.
 const Reserved kReserved[] = {
     {"A", kRegister},     {"B", kRegister},       {"C", kRegister},      {"D", kRegister},
@@ -39,28 +52,9 @@ const Reserved kReserved[] = {
     {"IYL", kRegister},   {"HX", kRegister},      {"LX", kRegister},     {"HY", kRegister},
     {"LY", kRegister},    {"PC", kRegister},
 
-    {"NZ", kCondition},   {"Z", kCondition},      {"NC", kCondition},    {"PO", kCondition},
-    {"PE", kCondition},   {"P", kCondition},      {"M", kCondition},     {"NV", kCondition},
-    {"V", kCondition},
+    {"NV", kCondition},   {"V", kCondition},
 
-    {"ADC", kMnemonic},   {"ADD", kMnemonic},     {"AND", kMnemonic},    {"BIT", kMnemonic},
-    {"CALL", kMnemonic},  {"CCF", kMnemonic},     {"CP", kMnemonic},     {"CPD", kMnemonic},
-    {"CPDR", kMnemonic},  {"CPI", kMnemonic},     {"CPIR", kMnemonic},   {"CPL", kMnemonic},
-    {"DAA", kMnemonic},   {"DEC", kMnemonic},     {"DI", kMnemonic},     {"DJNZ", kMnemonic},
-    {"EI", kMnemonic},    {"EX", kMnemonic},      {"EXX", kMnemonic},    {"HALT", kMnemonic},
-    {"IM", kMnemonic},    {"IN", kMnemonic},      {"INC", kMnemonic},    {"IND", kMnemonic},
-    {"INDR", kMnemonic},  {"INI", kMnemonic},     {"INIR", kMnemonic},   {"JP", kMnemonic},
-    {"JR", kMnemonic},    {"LD", kMnemonic},      {"LDD", kMnemonic},    {"LDDR", kMnemonic},
-    {"LDI", kMnemonic},   {"LDIR", kMnemonic},    {"NEG", kMnemonic},    {"NOP", kMnemonic},
-    {"OR", kMnemonic},    {"OTDR", kMnemonic},    {"OTIR", kMnemonic},   {"OUT", kMnemonic},
-    {"OUTD", kMnemonic},  {"OUTI", kMnemonic},    {"POP", kMnemonic},    {"PUSH", kMnemonic},
-    {"RES", kMnemonic},   {"RET", kMnemonic},     {"RETI", kMnemonic},   {"RETN", kMnemonic},
-    {"RL", kMnemonic},    {"RLA", kMnemonic},     {"RLC", kMnemonic},    {"RLCA", kMnemonic},
-    {"RLD", kMnemonic},   {"RR", kMnemonic},      {"RRA", kMnemonic},    {"RRC", kMnemonic},
-    {"RRCA", kMnemonic},  {"RRD", kMnemonic},     {"RST", kMnemonic},    {"SBC", kMnemonic},
-    {"SCF", kMnemonic},   {"SET", kMnemonic},     {"SLA", kMnemonic},    {"SLL", kMnemonic},
-    {"SLI", kMnemonic},   {"SRA", kMnemonic},     {"SRL", kMnemonic},    {"SUB", kMnemonic},
-    {"XOR", kMnemonic},   {"CALL_OZ", kMnemonic}, {"CALL_PKG", kMnemonic}, {"FPP", kMnemonic},
+    {"SLI", kMnemonic}, {"CALL_OZ", kMnemonic}, {"CALL_PKG", kMnemonic}, {"FPP", kMnemonic},
     {"INVOKE", kMnemonic},
 
     {"DEFB", kDirective},  {"DEFW", kDirective},  {"DEFM", kDirective},    {"DEFS", kDirective},
@@ -116,27 +110,6 @@ const Reserved kPasmoReserved[] = {
     {"HL", kRegister},    {"SP", kRegister},      {"IX", kRegister},     {"IY", kRegister},
     {"IXH", kRegister},   {"IXL", kRegister},     {"IYH", kRegister},    {"IYL", kRegister},
 
-    {"NZ", kCondition},   {"Z", kCondition},      {"NC", kCondition},    {"PO", kCondition},
-    {"PE", kCondition},   {"P", kCondition},      {"M", kCondition},
-
-    {"ADC", kMnemonic},   {"ADD", kMnemonic},     {"AND", kMnemonic},    {"BIT", kMnemonic},
-    {"CALL", kMnemonic},  {"CCF", kMnemonic},     {"CP", kMnemonic},     {"CPD", kMnemonic},
-    {"CPDR", kMnemonic},  {"CPI", kMnemonic},     {"CPIR", kMnemonic},   {"CPL", kMnemonic},
-    {"DAA", kMnemonic},   {"DEC", kMnemonic},     {"DI", kMnemonic},     {"DJNZ", kMnemonic},
-    {"EI", kMnemonic},    {"EX", kMnemonic},      {"EXX", kMnemonic},    {"HALT", kMnemonic},
-    {"IM", kMnemonic},    {"IN", kMnemonic},      {"INC", kMnemonic},    {"IND", kMnemonic},
-    {"INDR", kMnemonic},  {"INI", kMnemonic},     {"INIR", kMnemonic},   {"JP", kMnemonic},
-    {"JR", kMnemonic},    {"LD", kMnemonic},      {"LDD", kMnemonic},    {"LDDR", kMnemonic},
-    {"LDI", kMnemonic},   {"LDIR", kMnemonic},    {"NEG", kMnemonic},    {"NOP", kMnemonic},
-    {"OR", kMnemonic},    {"OTDR", kMnemonic},    {"OTIR", kMnemonic},   {"OUT", kMnemonic},
-    {"OUTD", kMnemonic},  {"OUTI", kMnemonic},    {"POP", kMnemonic},    {"PUSH", kMnemonic},
-    {"RES", kMnemonic},   {"RET", kMnemonic},     {"RETI", kMnemonic},   {"RETN", kMnemonic},
-    {"RL", kMnemonic},    {"RLA", kMnemonic},     {"RLC", kMnemonic},    {"RLCA", kMnemonic},
-    {"RLD", kMnemonic},   {"RR", kMnemonic},      {"RRA", kMnemonic},    {"RRC", kMnemonic},
-    {"RRCA", kMnemonic},  {"RRD", kMnemonic},     {"RST", kMnemonic},    {"SBC", kMnemonic},
-    {"SCF", kMnemonic},   {"SET", kMnemonic},     {"SLA", kMnemonic},    {"SLL", kMnemonic},
-    {"SRA", kMnemonic},   {"SRL", kMnemonic},     {"SUB", kMnemonic},    {"XOR", kMnemonic},
-
     {"DEFB", kDirective},  {"DEFW", kDirective},  {"DEFM", kDirective},    {"DEFS", kDirective},
     {"DEFL", kDirective},  {"DB", kDirective},    {"DW", kDirective},      {"DS", kDirective},
     {"EQU", kDirective},   {"ORG", kDirective},   {"INCLUDE", kDirective}, {"INCBIN", kDirective},
@@ -156,9 +129,6 @@ const Reserved kGnuReserved[] = {
     {"A", kRegister},    {"B", kRegister},  {"C", kRegister},  {"D", kRegister},   {"E", kRegister},
     {"H", kRegister},    {"L", kRegister},  {"BC", kRegister}, {"DE", kRegister},  {"HL", kRegister},
     {"SP", kRegister},   {"IX", kRegister}, {"IY", kRegister},
-
-    {"NZ", kCondition},  {"Z", kCondition}, {"NC", kCondition}, {"PO", kCondition}, {"PE", kCondition},
-    {"P", kCondition},   {"M", kCondition},
 };
 
 template <std::size_t N>
@@ -168,15 +138,28 @@ const char* KindIn(const Reserved (&words)[N], const std::string& up) {
   return nullptr;
 }
 
+template <std::size_t N>
+bool In(const char* const (&words)[N], const std::string& up) {
+  for (const char* w : words)
+    if (up == w) return true;
+  return false;
+}
+
+// A syntax's own words first, so that C stays a register.
+const char* SharedKind(const char* own, const std::string& up, bool mnemonics) {
+  if (own) return own;
+  if (In(kConditions, up)) return kCondition;
+  if (mnemonics && In(kMnemonics, up)) return kMnemonic;
+  return nullptr;
+}
+
 }  // namespace
 
 const char* ReservedWordKind(const std::string& word) {
   const std::string up = NameKey(word);
-  if (CurrentSyntax() == Syntax::pasmo) return KindIn(kPasmoReserved, up);
-  if (CurrentSyntax() == Syntax::gnu) return KindIn(kGnuReserved, up);
-  for (const Reserved& r : kReserved)
-    if (up == r.word) return r.kind;
-  for (const char* call : kSystemCalls)
-    if (up == call) return kSystemCall;
+  if (CurrentSyntax() == Syntax::pasmo) return SharedKind(KindIn(kPasmoReserved, up), up, true);
+  if (CurrentSyntax() == Syntax::gnu) return SharedKind(KindIn(kGnuReserved, up), up, false);
+  if (const char* kind = SharedKind(KindIn(kReserved, up), up, true)) return kind;
+  if (In(kSystemCalls, up)) return kSystemCall;
   return nullptr;
 }
