@@ -1157,14 +1157,33 @@ void PrintExploreSummary(std::FILE* out, const ExploreSummary& s, double resolve
                s.codeRuns, s.tables, s.strings, s.dataRuns, s.inlineRules, s.guesses, resolved);
 }
 
+namespace {
+
+// True when no byte of start-end is marked as explored: read a word at a time.
+bool NoKindIn(const std::array<std::uint8_t, 0x10000>& kinds, std::uint16_t start, std::uint16_t end) {
+  std::uint32_t a = start;
+  for (; a + 8 <= std::uint32_t{end} + 1; a += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, &kinds[a], sizeof word);
+    if (word != 0) return false;
+  }
+  for (; a <= end; ++a)
+    if (kinds[a] != 0) return false;
+  return true;
+}
+
+}  // namespace
+
 void NoteUserArea(std::uint16_t start, std::uint16_t end, atype kind) {
   Marks& marks = TheMarks();
   MarkChanges changes;
   const bool voided = kind == vacuum;
   // Most areas meet no guess and, but for a void one, no void mark: the
-  // bits are then not read one by one.
+  // bits are then not read one by one; an area that meets no mark at all
+  // is not read byte by byte either.
   const bool guesses = marks.guess.any();
   const bool voids = voided || marks.userVoid.any();
+  if (!guesses && !voids && NoKindIn(marks.kind, start, end)) return;
   for (std::uint32_t a = start; a <= end; ++a) {
     const std::uint16_t pc = static_cast<std::uint16_t>(a);
     if (marks.kind[pc]) {
