@@ -41,7 +41,7 @@ const char kSectionHead[] = "; %s:\r\n{\r\n";
 const char kSectionEnd[] = "}\r\n\r\n";
 const char kMsgDamaged[] = "Damaged section left out: %s.\n";
 
-constexpr int kAddrsPerLine = 8;
+constexpr std::size_t kAddrsPerLine = 8;
 
 std::string_view Trim(std::string_view s) {
   const char* blanks = " \t\r\n";
@@ -252,35 +252,55 @@ void ReadExtensionSections() {
   }
 }
 
-void AppendAddressList(std::string& body, const std::vector<std::uint16_t>& addrs) {
-  char item[8];
-  for (std::size_t i = 0; i < addrs.size(); ++i) {
-    std::snprintf(item, sizeof item, "$%04X", static_cast<unsigned>(addrs[i]));
-    if (i % kAddrsPerLine != 0) body += ", ";
-    body += item;
-    if (i % kAddrsPerLine == kAddrsPerLine - 1 || i + 1 == addrs.size()) body += "\r\n";
-  }
+namespace {
+
+// Appends item, the index-th of count items of a list written perLine to a
+// line.
+void AppendListItem(std::string& body, const char* item, std::size_t index, std::size_t count,
+                    std::size_t perLine) {
+  if (index % perLine != 0) body += ", ";
+  body += item;
+  if (index % perLine == perLine - 1 || index + 1 == count) body += "\r\n";
 }
 
-std::optional<std::vector<std::uint16_t>> ParseAddressList(const std::vector<std::string>& lines) {
-  std::vector<std::uint16_t> addrs;
+// Calls take with each item of the comma-separated list on lines; false as
+// soon as take refuses one. A comma after the last item of a line is
+// allowed, as in the base reference lists.
+template <typename Take>
+bool ForEachListItem(const std::vector<std::string>& lines, Take take) {
   for (const std::string& line : lines) {
     std::string_view rest = line;
     for (;;) {
       const std::size_t comma = rest.find(',');
       const std::string_view item = Trim(rest.substr(0, comma));
       const bool last = comma == std::string_view::npos;
-      // A comma after the last address of a line is allowed, as in the
-      // base reference lists.
-      if (!(last && item.empty() && line.size() > 1)) {
-        std::uint16_t addr = 0;
-        if (!ParseAddress(item, addr)) return std::nullopt;
-        addrs.push_back(addr);
-      }
+      if (!(last && item.empty() && line.size() > 1) && !take(item)) return false;
       if (last) break;
       rest.remove_prefix(comma + 1);
     }
   }
+  return true;
+}
+
+}  // namespace
+
+void AppendAddressList(std::string& body, const std::vector<std::uint16_t>& addrs) {
+  char item[8];
+  for (std::size_t i = 0; i < addrs.size(); ++i) {
+    std::snprintf(item, sizeof item, "$%04X", static_cast<unsigned>(addrs[i]));
+    AppendListItem(body, item, i, addrs.size(), kAddrsPerLine);
+  }
+}
+
+std::optional<std::vector<std::uint16_t>> ParseAddressList(const std::vector<std::string>& lines) {
+  std::vector<std::uint16_t> addrs;
+  const bool read = ForEachListItem(lines, [&addrs](std::string_view item) {
+    std::uint16_t addr = 0;
+    if (!ParseAddress(item, addr)) return false;
+    addrs.push_back(addr);
+    return true;
+  });
+  if (!read) return std::nullopt;
   return addrs;
 }
 
@@ -318,44 +338,33 @@ bool ReadSingleDataRefs(const std::vector<std::string>& lines) {
 
 namespace {
 
-constexpr int kRunsPerLine = 4;
+constexpr std::size_t kRunsPerLine = 4;
 
 }  // namespace
 
 void WriteRuns(std::string& body) {
   if (!RunsShapeListing()) return;
   char item[16];
-  int count = 0;
+  std::size_t index = 0;
   for (const auto& [start, end] : gRuns) {
     std::snprintf(item, sizeof item, "$%04X-$%04X", static_cast<unsigned>(start), static_cast<unsigned>(end));
-    if (count % kRunsPerLine != 0) body += ", ";
-    body += item;
-    if (++count % kRunsPerLine == 0) body += "\r\n";
+    AppendListItem(body, item, index++, gRuns.size(), kRunsPerLine);
   }
-  if (count % kRunsPerLine != 0) body += "\r\n";
 }
 
 bool ReadRuns(const std::vector<std::string>& lines) {
   std::vector<std::pair<std::uint16_t, std::uint16_t>> runs;
-  for (const std::string& line : lines) {
-    std::string_view rest = line;
-    for (;;) {
-      const std::size_t comma = rest.find(',');
-      const std::string_view item = Trim(rest.substr(0, comma));
-      const bool last = comma == std::string_view::npos;
-      if (!(last && item.empty() && line.size() > 1)) {
-        const std::size_t dash = item.find('-');
-        std::uint16_t start = 0;
-        std::uint16_t end = 0;
-        if (dash == std::string_view::npos || !ParseAddress(Trim(item.substr(0, dash)), start) ||
-            !ParseAddress(Trim(item.substr(dash + 1)), end) || end < start)
-          return false;
-        runs.emplace_back(start, end);
-      }
-      if (last) break;
-      rest.remove_prefix(comma + 1);
-    }
-  }
+  const bool read = ForEachListItem(lines, [&runs](std::string_view item) {
+    const std::size_t dash = item.find('-');
+    std::uint16_t start = 0;
+    std::uint16_t end = 0;
+    if (dash == std::string_view::npos || !ParseAddress(Trim(item.substr(0, dash)), start) ||
+        !ParseAddress(Trim(item.substr(dash + 1)), end) || end < start)
+      return false;
+    runs.emplace_back(start, end);
+    return true;
+  });
+  if (!read) return false;
   for (const auto& [start, end] : runs) gRuns[start] = end;
   return true;
 }
