@@ -12,6 +12,7 @@
 #include "collect/collect.h"
 #include "collect/collect_internal.h"
 #include "collect/lexer.h"
+#include "history/history.h"
 #include "names/names.h"
 #include "platform/platform.h"
 #include "refs/refs.h"
@@ -365,7 +366,8 @@ bool ReadRuns(const std::vector<std::string>& lines) {
     return true;
   });
   if (!read) return false;
-  for (const auto& [start, end] : runs) gRuns[start] = end;
+  SuspendRecording restoring;
+  for (const auto& [start, end] : runs) NoteRun(start, end);
   return true;
 }
 

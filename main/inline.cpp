@@ -47,7 +47,7 @@ struct ParseState {
   std::vector<AreaValue> areas;
   std::vector<Label> labels;
   std::vector<Data> data;
-  std::map<std::uint16_t, std::uint16_t> runs;
+  RunList runs;
   std::array<truefalse, kIncludeGroups> flags{};
 };
 

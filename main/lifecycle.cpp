@@ -81,7 +81,7 @@ void ReleaseAnalysis() {
   // The large blocks go before the many small ones: a large block given
   // back behind thousands of small ones makes the allocator sort them all.
   ReleaseCrossRefs();
-  while (gParseAddress) PopItem(&gParseAddress);
+  gParseAddress = PrsAddrStack();
   DeleteAreas(gAreas);
   gAreas = nullptr;
   DeleteAreas(gExtern);

@@ -564,7 +564,7 @@ int Run(int argc, char** argv) {
   // which the writers report, instead of ending the session.
   std::signal(SIGXFSZ, SIG_IGN);
 
-  gParseAddress = nullptr;
+  gParseAddress.clear();
   gLabelRef = nullptr;
   gDataRef = nullptr;
   gAreas = nullptr;

@@ -238,7 +238,7 @@ void ParseVQ() {
 }
 
 void VQpass1() {
-  while (gParseAddress) {
+  while (!gParseAddress.empty()) {
     std::uint16_t pc = PopItem(&gParseAddress);
     if (!NeedsParsing(pc)) continue;
     std::uint16_t endarea = RunEnd(pc, ParseArea(pc));

@@ -37,17 +37,13 @@ void SetIncludeFlags(const std::array<truefalse, kIncludeGroups>& flags) {
   std::copy(flags.begin(), flags.end(), std::begin(gIncludeList));
 }
 
-void ReleaseStack(PrsAddrStack*& stack) {
-  while (stack) PopItem(&stack);
-}
-
 // A whole analysis out of the global state; it owns what it holds.
 struct Analysis {
   area* areas = nullptr;
   area* externs = nullptr;
   avlnode* labels = nullptr;
   avlnode* data = nullptr;
-  PrsAddrStack* stack = nullptr;
+  PrsAddrStack stack;
   std::array<truefalse, kIncludeGroups> flags{};
   char name[kCodeFileNameSize] = "";
   std::unique_ptr<CodeFile> file = std::make_unique<CodeFile>();
@@ -56,7 +52,7 @@ struct Analysis {
   std::vector<KeptSection> keptSections;  // of collect, unknown to this version
   std::vector<InlineRule> rules;
   std::map<std::uint16_t, NumberForm> marks;
-  std::map<std::uint16_t, std::uint16_t> runs;
+  RunList runs;
   Platform platform = Platform::z88;
   Syntax syntax = Syntax::z80asm;
   std::vector<MarkedRange> explored, userVoid, guessed;
@@ -73,7 +69,7 @@ struct Analysis {
     areas = externs = nullptr;
     deleteall(&labels, DelLabel);
     deleteall(&data, DelAddr);
-    ReleaseStack(stack);
+    stack.clear();
     runs.clear();
   }
 

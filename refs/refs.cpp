@@ -9,7 +9,7 @@
 
 avlnode* gLabelRef = nullptr;
 avlnode* gDataRef = nullptr;
-PrsAddrStack* gParseAddress = nullptr;
+PrsAddrStack gParseAddress;
 
 namespace {
 
@@ -58,7 +58,6 @@ void StoreRef(avlnode** tree, std::uint16_t addr, avlcompare comp) {
 
 }  // namespace
 
-PrsAddrStack* AllocStackItem() { return new (std::nothrow) PrsAddrStack; }
 Label* AllocLabel() { return new (std::nothrow) Label; }
 Data* AllocData() { return new (std::nothrow) Data; }
 
@@ -105,21 +104,16 @@ truefalse LocalLabel(std::uint16_t pc) {
   return record ? record->local : false_;
 }
 
-void PushItem(std::uint16_t addr, PrsAddrStack** stackpointer) {
-  PrsAddrStack* item = AllocStackItem();
-  if (!item) {
+void PushItem(std::uint16_t addr, PrsAddrStack* stack) {
+  try {
+    stack->push_back(addr);
+  } catch (const std::bad_alloc&) {
     std::fputs(kNoRoom, stdout);
-    return;
   }
-  item->labeladdr = addr;
-  item->previtem = *stackpointer;
-  *stackpointer = item;
 }
 
-std::uint16_t PopItem(PrsAddrStack** stackpointer) {
-  PrsAddrStack* item = *stackpointer;
-  std::uint16_t addr = item->labeladdr;
-  *stackpointer = item->previtem;
-  delete item;
+std::uint16_t PopItem(PrsAddrStack* stack) {
+  const std::uint16_t addr = stack->back();
+  stack->pop_back();
   return addr;
 }

@@ -4,6 +4,7 @@
 #define CORVANE_REFS_REFS_H
 
 #include <cstdint>
+#include <vector>
 
 #include "areas/areas.h"
 #include "avltree/avltree.h"
@@ -24,14 +25,12 @@ struct Data {
 };
 using DataRef = Data;
 
-struct PrsAddrStack {
-  std::uint16_t labeladdr;
-  PrsAddrStack* previtem;
-};
+// The code addresses still to be parsed, the top last.
+using PrsAddrStack = std::vector<std::uint16_t>;
 
 extern avlnode* gLabelRef;          // tree of Label records
 extern avlnode* gDataRef;           // tree of Data records
-extern PrsAddrStack* gParseAddress;  // top of the parse stack
+extern PrsAddrStack gParseAddress;  // the parse stack
 
 // Store a code or data reference (a data reference met a second time
 // becomes referenced). While the undo history records, each change is
@@ -40,10 +39,11 @@ void StoreAddrRef(std::uint16_t label);
 void StoreDataRef(std::uint16_t label);
 truefalse LocalLabel(std::uint16_t pc);
 
-void PushItem(std::uint16_t addr, PrsAddrStack** stackpointer);
-std::uint16_t PopItem(PrsAddrStack** stackpointer);  // stack must not be empty
+// An address that finds no room is reported as such and lost; the stack
+// stays as it was.
+void PushItem(std::uint16_t addr, PrsAddrStack* stack);
+std::uint16_t PopItem(PrsAddrStack* stack);  // stack must not be empty
 
-PrsAddrStack* AllocStackItem();
 Label* AllocLabel();
 Data* AllocData();
 Label* InitLabelRef(std::uint16_t label);

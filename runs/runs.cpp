@@ -7,7 +7,7 @@
 #include "history/history.h"
 #include "vq/vq.h"
 
-std::map<std::uint16_t, std::uint16_t> gRuns;
+RunList gRuns;
 
 namespace {
 
@@ -21,15 +21,36 @@ std::int32_t Length(std::int32_t addr) {
   return static_cast<std::uint16_t>(ReferenceOf(a).next - a);
 }
 
+// The first run that starts at or after addr.
+RunList::iterator From(std::uint16_t addr) {
+  return std::lower_bound(gRuns.begin(), gRuns.end(), addr,
+                          [](const Run& run, std::uint16_t a) { return run.start < a; });
+}
+
+// The run that starts at start, or gRuns.end().
+RunList::iterator At(std::uint16_t start) {
+  const auto run = From(start);
+  return run != gRuns.end() && run->start == start ? run : gRuns.end();
+}
+
 }  // namespace
 
 void NoteRun(std::uint16_t start, std::uint16_t end) {
-  const auto [held, added] = gRuns.try_emplace(start, end);
-  if (added) {
-    if (Recording()) RecordUndo([start] { gRuns.erase(start); });
-  } else if (held->second != end) {
-    if (Recording()) RecordUndo([start, was = held->second] { gRuns[start] = was; });
-    held->second = end;
+  const auto held = From(start);
+  if (held == gRuns.end() || held->start != start) {
+    gRuns.insert(held, Run{start, end});
+    if (Recording()) {
+      RecordUndo([start] {
+        if (const auto run = At(start); run != gRuns.end()) gRuns.erase(run);
+      });
+    }
+  } else if (held->end != end) {
+    if (Recording()) {
+      RecordUndo([start, was = held->end] {
+        if (const auto run = At(start); run != gRuns.end()) run->end = was;
+      });
+    }
+    held->end = end;
   }
 }
 
@@ -39,9 +60,9 @@ bool RunsShapeListing() {
   for (const area* a = gAreas; a; a = a->nextarea) {
     if (a->areatype != program) continue;
     std::int32_t pc = a->start;
-    for (auto run = gRuns.lower_bound(a->start); run != gRuns.end() && run->first <= a->end; ++run) {
-      while (pc < run->first) pc += Length(pc);
-      if (pc != run->first) return true;
+    for (auto run = From(a->start); run != gRuns.end() && run->start <= a->end; ++run) {
+      while (pc < run->start) pc += Length(pc);
+      if (pc != run->start) return true;
     }
   }
   return false;
@@ -49,9 +70,9 @@ bool RunsShapeListing() {
 
 ProgramWalk::ProgramWalk(std::uint16_t start, std::uint16_t end)
     : top_{start, start, kPast, false},
-      next_(gRuns.lower_bound(start)),
-      stop_(gRuns.upper_bound(end)),
-      nextStart_(next_ == stop_ ? kPast : next_->first),
+      next_(From(start)),
+      stop_(end == 0xFFFF ? gRuns.end() : From(static_cast<std::uint16_t>(end + 1))),
+      nextStart_(next_ == stop_ ? kPast : next_->start),
       end_(end),
       plain_(nextStart_) {}
 
@@ -80,9 +101,9 @@ bool ProgramWalk::Turns(std::int32_t pc, Piece& hidden) {
   Settle(pc);
   if (pc == nextStart_) {
     below_.push_back(top_);
-    top_ = {pc, pc, next_->second, below_.back().at == pc};
+    top_ = {pc, pc, next_->end, below_.back().at == pc};
     ++next_;
-    nextStart_ = next_ == stop_ ? kPast : next_->first;
+    nextStart_ = next_ == stop_ ? kPast : next_->start;
   }
   plain_ = std::min(nextStart_, top_.end + 1);
   if (top_.at == pc) return true;

@@ -12,15 +12,20 @@
 #define CORVANE_RUNS_RUNS_H
 
 #include <cstdint>
-#include <map>
 #include <vector>
 
-// Every run followed: its start and the last byte it covered. A run start
-// is a code label too (P follows only code labels).
-extern std::map<std::uint16_t, std::uint16_t> gRuns;
+// A run followed: its start and the last byte it covered. A run start is a
+// code label too (P follows only code labels).
+struct Run {
+  std::uint16_t start;
+  std::uint16_t end;
+};
+// Every run followed, in the order of their starts, one for each start.
+using RunList = std::vector<Run>;
+extern RunList gRuns;
 
-// Records a run that P followed. While the undo history records, the change
-// is recorded.
+// Records a run that P followed; a later run from the same start replaces
+// the earlier one. While the undo history records, the change is recorded.
 void NoteRun(std::uint16_t start, std::uint16_t end);
 void ClearRuns();
 
@@ -88,8 +93,8 @@ class ProgramWalk {
 
   Decoding top_;                 // the decoding the listing follows
   std::vector<Decoding> below_;  // the decodings it covers, the nearest last
-  std::map<std::uint16_t, std::uint16_t>::const_iterator next_;
-  std::map<std::uint16_t, std::uint16_t>::const_iterator stop_;
+  RunList::const_iterator next_;
+  RunList::const_iterator stop_;
   std::int32_t nextStart_;  // the start of the next run of the area, or past it
   std::int32_t end_;        // the area's last address
   // Below it no run starts and the decoding on top does not end:

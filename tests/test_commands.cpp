@@ -242,7 +242,7 @@ TEST_F(CommandsTest, RunsAreDroppedOnceClassifiedAndFollowedThroughCalls) {
   EXPECT_EQ(Areas(), (std::vector<Span>{{0x7000, 0x7006, program}, {0x7007, 0x700F, vacuum},
                                         {0x7010, 0x7011, program}}));
   EXPECT_EQ(LabelAddrs(), (std::vector<unsigned>{0x7000, 0x7010, 0x7011}));
-  EXPECT_EQ(gParseAddress, nullptr);
+  EXPECT_TRUE(gParseAddress.empty());
 
   // A second time nothing is new, and that is said.
   Session again = Drive("P7000\n", ParseVQ);
@@ -741,7 +741,7 @@ TEST_F(CommandsTest, DefineArea) {
     EXPECT_EQ(LabelAddrs(), c.labels);
     EXPECT_EQ(DataAddrs(), c.data);
     EXPECT_EQ(Areas(), c.areas);
-    EXPECT_EQ(gParseAddress, nullptr);
+    EXPECT_TRUE(gParseAddress.empty());
     TearDown();
   }
   // Void returns a classified range to void and leaves every reference.

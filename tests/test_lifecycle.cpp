@@ -111,7 +111,7 @@ TEST_F(Lifecycle, ReleaseLeavesAnEmptyAnalysis) {
   EXPECT_EQ(gExtern, nullptr);
   EXPECT_EQ(gLabelRef, nullptr);
   EXPECT_EQ(gDataRef, nullptr);
-  EXPECT_EQ(gParseAddress, nullptr);
+  EXPECT_TRUE(gParseAddress.empty());
   for (int g = 0; g < kIncludeGroups; ++g) EXPECT_EQ(gIncludeList[g], false_) << g;
   EXPECT_TRUE(infile.isOpen()) << "the code file is the caller's to close";
 }

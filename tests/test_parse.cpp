@@ -72,9 +72,7 @@ std::vector<DataSeen> DataRefs() {
 
 // The parse stack from its top down, left in place.
 std::vector<std::uint16_t> Pending() {
-  std::vector<std::uint16_t> items;
-  for (const PrsAddrStack* i = gParseAddress; i; i = i->previtem) items.push_back(i->labeladdr);
-  return items;
+  return {gParseAddress.rbegin(), gParseAddress.rend()};
 }
 
 std::vector<files> GroupsMarked() {

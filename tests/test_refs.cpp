@@ -185,18 +185,18 @@ TEST_F(RefsTest, StackIsLastInFirstOutWithoutDeduplication) {
   const std::uint16_t pushed[] = {0x1000, 0x2000, 0x2000, 0x0000, 0xFFFF};
   for (std::uint16_t a : pushed) PushItem(a, &gParseAddress);
   std::vector<std::uint16_t> popped;
-  while (gParseAddress) popped.push_back(PopItem(&gParseAddress));
+  while (!gParseAddress.empty()) popped.push_back(PopItem(&gParseAddress));
   EXPECT_EQ(popped, (std::vector<std::uint16_t>{0xFFFF, 0x0000, 0x2000, 0x2000, 0x1000}));
 }
 
 TEST_F(RefsTest, StackOnAnotherTop) {
-  PrsAddrStack* top = nullptr;
+  PrsAddrStack top;
   PushItem(0x1000, &top);
   PushItem(0x2000, &top);
-  EXPECT_EQ(gParseAddress, nullptr);
+  EXPECT_TRUE(gParseAddress.empty());
   EXPECT_EQ(PopItem(&top), 0x2000);
   EXPECT_EQ(PopItem(&top), 0x1000);
-  EXPECT_EQ(top, nullptr);
+  EXPECT_TRUE(top.empty());
 }
 
 // Running out of memory loses the one reference or address and says so; what
@@ -209,7 +209,13 @@ TEST_F(RefsTest, NoRoomLosesOnlyTheNewEntry) {
   const Case cases[] = {
       {"code reference", [] { StoreAddrRef(0x4000); }},
       {"data reference", [] { StoreDataRef(0x5000); }},
-      {"stack item", [] { PushItem(0x4000, &gParseAddress); }},
+      {"stack item",
+       [] {
+         gParseAddress.shrink_to_fit();  // the next push must grow it
+         gThrowingFails = true;
+         PushItem(0x4000, &gParseAddress);
+         gThrowingFails = false;
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -227,9 +233,7 @@ TEST_F(RefsTest, NoRoomLosesOnlyTheNewEntry) {
 
     EXPECT_EQ(Walk<Label>(gLabelRef), labels);
     EXPECT_EQ(Walk<Data>(gDataRef), data);
-    ASSERT_NE(gParseAddress, nullptr);
-    EXPECT_EQ(gParseAddress->labeladdr, 0x3000);
-    EXPECT_EQ(gParseAddress->previtem, nullptr);
+    EXPECT_EQ(gParseAddress, PrsAddrStack{0x3000});
     ReleaseAnalysis();
   }
 }

@@ -1,7 +1,8 @@
 // Allocation failure on demand for the tests.
 //
-// Every record of the program comes from the nothrow form of new; the test
-// programs replace that operator so that a test can make allocations fail.
+// Every record of the program comes from the nothrow form of new, and the
+// containers from the plain one; the test programs replace both so that a
+// test can make allocations fail.
 #ifndef CORVANE_TESTS_SUPPORT_FAILALLOC_H
 #define CORVANE_TESTS_SUPPORT_FAILALLOC_H
 
@@ -10,5 +11,7 @@
 extern int gNothrowGranted;
 extern int gNothrowCalls;     // nothrow allocations asked for so far
 extern int gNothrowFailures;  // of which failed
+// While true, every allocation of the plain form throws std::bad_alloc.
+extern bool gThrowingFails;
 
 #endif
