@@ -347,9 +347,10 @@ void WriteRuns(std::string& body) {
   if (!RunsShapeListing()) return;
   char item[16];
   std::size_t index = 0;
-  for (const auto& [start, end] : gRuns) {
+  const RunList& runs = Runs();
+  for (const auto& [start, end] : runs) {
     std::snprintf(item, sizeof item, "$%04X-$%04X", static_cast<unsigned>(start), static_cast<unsigned>(end));
-    AppendListItem(body, item, index++, gRuns.size(), kRunsPerLine);
+    AppendListItem(body, item, index++, runs.size(), kRunsPerLine);
   }
 }
 

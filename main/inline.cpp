@@ -92,7 +92,7 @@ ParseState TakeState() {
   for (const area* a = gAreas; a; a = a->nextarea) s.areas.push_back({a->start, a->end, a->areatype});
   s.labels = AllLabels();
   s.data = AllData();
-  s.runs = gRuns;
+  s.runs = Runs();
   for (int g = 0; g < kIncludeGroups; ++g) s.flags[g] = gIncludeList[g];
   return s;
 }
@@ -100,7 +100,8 @@ ParseState TakeState() {
 void PutState(const ParseState& s) {
   RestoreSpan(&gAreas, static_cast<std::uint16_t>(Org), static_cast<std::uint16_t>(gEndOfCode), s.areas);
   PutReferences(s.labels, s.data);
-  gRuns = s.runs;
+  RunList runs = s.runs;
+  SwapRuns(runs);
   for (int g = 0; g < kIncludeGroups; ++g) gIncludeList[g] = s.flags[g];
 }
 

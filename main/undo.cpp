@@ -110,7 +110,7 @@ struct Analysis {
     std::swap(labels, gLabelRef);
     std::swap(data, gDataRef);
     std::swap(stack, gParseAddress);
-    std::swap(runs, gRuns);
+    SwapRuns(runs);
     std::swap(keptSections, gKeptSections);
     std::array<truefalse, kIncludeGroups> current = IncludeFlags();
     SetIncludeFlags(flags);

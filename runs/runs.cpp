@@ -4,12 +4,19 @@
 #include <algorithm>
 
 #include "areas/areas.h"
+#include "base/addressbits.h"
 #include "history/history.h"
 #include "vq/vq.h"
 
-RunList gRuns;
-
 namespace {
+
+// The runs in the order P noted them: those up to gSorted in the order of
+// their starts, the later ones behind them as they came, so that a pass of
+// thousands of runs costs no more than one sort when a listing asks for
+// them. gStarts holds every start.
+RunList gRuns;
+std::size_t gSorted = 0;
+AddressBits gStarts;
 
 // Past every address: the end of the area's own decoding, and the start of
 // the next run when no run is left.
@@ -21,46 +28,82 @@ std::int32_t Length(std::int32_t addr) {
   return static_cast<std::uint16_t>(ReferenceOf(a).next - a);
 }
 
-// The first run that starts at or after addr.
-RunList::iterator From(std::uint16_t addr) {
-  return std::lower_bound(gRuns.begin(), gRuns.end(), addr,
-                          [](const Run& run, std::uint16_t a) { return run.start < a; });
+bool Before(const Run& run, std::uint16_t addr) { return run.start < addr; }
+
+RunList& Sorted() {
+  if (gSorted < gRuns.size()) {
+    const auto tail = gRuns.begin() + static_cast<std::ptrdiff_t>(gSorted);
+    const auto byStart = [](const Run& a, const Run& b) { return a.start < b.start; };
+    std::sort(tail, gRuns.end(), byStart);
+    std::inplace_merge(gRuns.begin(), tail, gRuns.end(), byStart);
+    gSorted = gRuns.size();
+  }
+  return gRuns;
 }
 
-// The run that starts at start, or gRuns.end().
-RunList::iterator At(std::uint16_t start) {
-  const auto run = From(start);
-  return run != gRuns.end() && run->start == start ? run : gRuns.end();
+// The first run that starts at or after addr.
+RunList::const_iterator From(std::uint16_t addr) {
+  return std::lower_bound(Runs().begin(), Runs().end(), addr, Before);
+}
+
+// The run that starts at start; there must be one.
+Run& At(std::uint16_t start) {
+  RunList& runs = Sorted();
+  return *std::lower_bound(runs.begin(), runs.end(), start, Before);
+}
+
+void Forget(std::uint16_t start) {
+  if (!gStarts.test(start)) return;
+  gStarts.clear(start);
+  if (gRuns.back().start != start) {
+    RunList& runs = Sorted();
+    runs.erase(std::lower_bound(runs.begin(), runs.end(), start, Before));
+  } else {
+    gRuns.pop_back();
+  }
+  if (gSorted > gRuns.size()) gSorted = gRuns.size();
 }
 
 }  // namespace
 
+const RunList& Runs() { return Sorted(); }
+
 void NoteRun(std::uint16_t start, std::uint16_t end) {
-  const auto held = From(start);
-  if (held == gRuns.end() || held->start != start) {
-    gRuns.insert(held, Run{start, end});
-    if (Recording()) {
-      RecordUndo([start] {
-        if (const auto run = At(start); run != gRuns.end()) gRuns.erase(run);
-      });
-    }
-  } else if (held->end != end) {
-    if (Recording()) {
-      RecordUndo([start, was = held->end] {
-        if (const auto run = At(start); run != gRuns.end()) run->end = was;
-      });
-    }
-    held->end = end;
+  if (!gStarts.test(start)) {
+    gRuns.push_back(Run{start, end});
+    gStarts.set(start);
+    if (Recording()) RecordUndo([start] { Forget(start); });
+    return;
   }
+  Run& held = At(start);
+  if (held.end == end) return;
+  if (Recording()) {
+    RecordUndo([start, was = held.end] {
+      if (gStarts.test(start)) At(start).end = was;
+    });
+  }
+  held.end = end;
 }
 
-void ClearRuns() { gRuns.clear(); }
+void ClearRuns() {
+  for (const Run& run : gRuns) gStarts.clear(run.start);
+  gRuns.clear();
+  gSorted = 0;
+}
+
+void SwapRuns(RunList& kept) {
+  Sorted();
+  for (const Run& run : gRuns) gStarts.clear(run.start);
+  gRuns.swap(kept);
+  for (const Run& run : gRuns) gStarts.set(run.start);
+  gSorted = gRuns.size();
+}
 
 bool RunsShapeListing() {
   for (const area* a = gAreas; a; a = a->nextarea) {
     if (a->areatype != program) continue;
     std::int32_t pc = a->start;
-    for (auto run = From(a->start); run != gRuns.end() && run->start <= a->end; ++run) {
+    for (auto run = From(a->start); run != Runs().end() && run->start <= a->end; ++run) {
       while (pc < run->start) pc += Length(pc);
       if (pc != run->start) return true;
     }
@@ -71,7 +114,7 @@ bool RunsShapeListing() {
 ProgramWalk::ProgramWalk(std::uint16_t start, std::uint16_t end)
     : top_{start, start, kPast, false},
       next_(From(start)),
-      stop_(end == 0xFFFF ? gRuns.end() : From(static_cast<std::uint16_t>(end + 1))),
+      stop_(end == 0xFFFF ? Runs().end() : From(static_cast<std::uint16_t>(end + 1))),
       nextStart_(next_ == stop_ ? kPast : next_->start),
       end_(end),
       plain_(nextStart_) {}

@@ -20,14 +20,16 @@ struct Run {
   std::uint16_t start;
   std::uint16_t end;
 };
-// Every run followed, in the order of their starts, one for each start.
 using RunList = std::vector<Run>;
-extern RunList gRuns;
 
+// Every run followed, in the order of their starts, one for each start.
+const RunList& Runs();
 // Records a run that P followed; a later run from the same start replaces
 // the earlier one. While the undo history records, the change is recorded.
 void NoteRun(std::uint16_t start, std::uint16_t end);
 void ClearRuns();
+// Exchanges the runs followed with a list kept aside, one that Runs() gave.
+void SwapRuns(RunList& kept);
 
 // Whether the runs decide the listing anywhere: some run starts inside a
 // program area at an address that a walk from the area's start, one
