@@ -81,6 +81,7 @@ void ReleaseAnalysis() {
   // The large blocks go before the many small ones: a large block given
   // back behind thousands of small ones makes the allocator sort them all.
   ReleaseCrossRefs();
+  ClearRuns();
   gParseAddress = PrsAddrStack();
   DeleteAreas(gAreas);
   gAreas = nullptr;
@@ -90,7 +91,6 @@ void ReleaseAnalysis() {
   deleteall(&gDataRef, DelAddr);
   ClearNames();
   ClearInlineRules();
-  ClearRuns();
   gKeptSections.clear();
   ClearExploreMarks();
   for (truefalse& flag : gIncludeList) flag = false_;

@@ -87,7 +87,7 @@ void NoteRun(std::uint16_t start, std::uint16_t end) {
 
 void ClearRuns() {
   for (const Run& run : gRuns) gStarts.clear(run.start);
-  gRuns.clear();
+  RunList().swap(gRuns);
   gSorted = 0;
 }
 

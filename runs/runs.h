@@ -27,7 +27,7 @@ const RunList& Runs();
 // Records a run that P followed; a later run from the same start replaces
 // the earlier one. While the undo history records, the change is recorded.
 void NoteRun(std::uint16_t start, std::uint16_t end);
-void ClearRuns();
+void ClearRuns();  // and gives back their memory
 // Exchanges the runs followed with a list kept aside, one that Runs() gave.
 void SwapRuns(RunList& kept);
 
