@@ -132,20 +132,6 @@ bool insert(avlnode** p, void* newdata, avlcompare comp) {
   return true;
 }
 
-void* insertunique(avlnode** p, void* newdata, avlcompare comp) {
-  avlnode** path[kMaxPath];
-  int depth = 0;
-  while (*p) {
-    const int c = comp(newdata, (*p)->data);
-    if (c == 0) return (*p)->data;
-    path[depth++] = p;
-    p = c < 0 ? &(*p)->left : &(*p)->right;
-  }
-  if (!AddLeaf(p, newdata)) return nullptr;
-  RebalanceUp(path, depth);
-  return newdata;
-}
-
 void* find(avlnode* p, const void* key, avlcompare comp) {
   while (p) {
     const int c = comp(key, p->data);

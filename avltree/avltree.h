@@ -26,11 +26,6 @@ using avlcreate = void* (*)(const void* record);
 // no node could be allocated: the tree is then unchanged and the record stays
 // with the caller.
 bool insert(avlnode** p, void* newdata, avlcompare comp);
-// insert and find in one walk: inserts newdata unless the tree holds an
-// equal record. Returns the record the tree holds for it afterwards: the
-// equal one (the one find would give), newdata, or null when no node could
-// be allocated (the tree is then unchanged).
-void* insertunique(avlnode** p, void* newdata, avlcompare comp);
 // The equal record nearest the root, or null.
 void* find(avlnode* p, const void* key, avlcompare comp);
 // "delete" is reserved in C++; this is the tree's delete operation.

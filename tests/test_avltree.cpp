@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <new>
 #include <random>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -290,42 +289,6 @@ TEST_F(AvlTreeTest, InsertOutOfMemoryLeavesTreeUnchanged) {
     delete record;
     deleteall(&root_, Release);
   }
-}
-
-// insertunique: the shape insert would give for a new value, the record
-// find would give for a present one (tree untouched), null without a node.
-TEST_F(AvlTreeTest, InsertUniqueInsertsOrAnswersHeldRecord) {
-  std::mt19937 rng(3);
-  std::set<int> model;
-  for (int i = 0; i < 2000; ++i) {
-    int* record = new int(static_cast<int>(rng() % 300));
-    const std::string before = Shape(root_);
-    void* expected = find(root_, record, Ascending);
-    if (!expected) {
-      insert(&other_, new int(*record), Ascending);
-    }
-    void* held = insertunique(&root_, record, Ascending);
-    if (expected) {
-      EXPECT_EQ(held, expected);
-      EXPECT_EQ(Shape(root_), before);
-      delete record;
-    } else {
-      EXPECT_EQ(held, record);
-      model.insert(*record);
-    }
-    EXPECT_EQ(Shape(root_), Shape(other_));
-    if (HasFailure()) return;
-  }
-  CheckTree(root_, Ascending);
-  EXPECT_EQ(InOrder(root_), std::vector<int>(model.begin(), model.end()));
-
-  const std::string shape = Shape(root_);
-  int* record = new int(1000);
-  gNothrowGranted = 0;
-  EXPECT_EQ(insertunique(&root_, record, Ascending), nullptr);
-  gNothrowGranted = -1;
-  EXPECT_EQ(Shape(root_), shape);
-  delete record;
 }
 
 // Random inserts and deletes, duplicates included, against a multiset.
