@@ -52,6 +52,8 @@ Run& At(std::uint16_t start) {
   return *std::lower_bound(runs.begin(), runs.end(), start, Before);
 }
 
+// Takes the run at start out, if there is one: the newest in place, any
+// other from the ordered list.
 void Forget(std::uint16_t start) {
   if (!gStarts.test(start)) return;
   gStarts.clear(start);
@@ -100,10 +102,11 @@ void SwapRuns(RunList& kept) {
 }
 
 bool RunsShapeListing() {
+  const RunList& runs = Runs();
   for (const area* a = gAreas; a; a = a->nextarea) {
     if (a->areatype != program) continue;
     std::int32_t pc = a->start;
-    for (auto run = From(a->start); run != Runs().end() && run->start <= a->end; ++run) {
+    for (auto run = From(a->start); run != runs.end() && run->start <= a->end; ++run) {
       while (pc < run->start) pc += Length(pc);
       if (pc != run->start) return true;
     }
