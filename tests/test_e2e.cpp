@@ -18,12 +18,6 @@ void WriteCode(const TempDir& dir, std::size_t size, unsigned char fill = 0) {
   WriteBytes(dir.file("code.bin"), std::vector<unsigned char>(size, fill));
 }
 
-size_t Count(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
-
 TEST(Startup, CodeAtC000FillsTheAddressSpaceAndListsAreas) {
   TempDir dir;
   WriteCode(dir, 0x4000);
@@ -155,7 +149,7 @@ TEST(Menu, LowerCaseQuitsAndUnknownKeysRedrawTheMenu) {
   RunResult lower = RunCorvane(dir.path(), "code.bin\n0\nz\n#\nq\n");
   EXPECT_EQ(upper.status, 0);
   EXPECT_EQ(upper.out, lower.out);
-  EXPECT_EQ(Count(upper.out, kResolved0 + kMenu), 3u);
+  EXPECT_EQ(CountOf(upper.out, kResolved0 + kMenu), 3u);
   EXPECT_EQ(upper.out.substr(upper.out.size() - kBye.size()), kBye);
 }
 
@@ -164,7 +158,7 @@ TEST(Menu, KeysMayShareALineInAScript) {
   WriteCode(dir, 0x10);
   RunResult r = RunCorvane(dir.path(), "code.bin\r\n0\r\nzzq");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(Count(r.out, kMenu), 3u);
+  EXPECT_EQ(CountOf(r.out, kMenu), 3u);
 }
 
 // Input that ends at any point shuts the program down as Q does.

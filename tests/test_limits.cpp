@@ -17,17 +17,28 @@ namespace {
 const char kOpening[] = "hello.bin\nC000\n";
 const char kRefused[] = "Reply refused: it is longer than 4096 bytes, the longest reply taken.\n";
 
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-std::size_t Count(const std::string& text, const std::string& part) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
 
 class Limits : public testing::Test {
  protected:
   void SetUp() override { WriteFile(dir.file("hello.bin"), ReadFile(ExamplePath("hello.bin"))); }
+
+  // Saves the example's analysis with 3,000 comments of 4,000 bytes added
+  // to its collect file: 12 MB of analysis.
+  void SaveAnalysisWithLargeComments() {
+    ASSERT_EQ(RunCorvane(dir.path(), std::string(kOpening) + "PJC000\nC\nQ\n").status, 0);
+    std::string collect = ReadFile(dir.file("collect"));
+    std::string comments;
+    char head[8];
+    for (unsigned a = 0; a < 3000; ++a) {
+      std::snprintf(head, sizeof head, "$%04X ", 0x1000 + a);
+      comments += head + std::string(4000, 'c') + "\r\n";
+    }
+    const std::string section = "; Comments:\r\n{\r\n";
+    ASSERT_TRUE(Has(collect, section));
+    collect.insert(collect.find(section) + section.size(), comments);
+    WriteFile(dir.file("collect"), collect);
+  }
+
   TempDir dir;
 };
 
@@ -55,7 +66,7 @@ TEST_F(Limits, AnOverlongReplyIsRefusedAtEveryPrompt) {
     SCOPED_TRACE(prompt.substr(0, 14));
     const RunResult r = RunCorvane(dir.path(), analysis + prompt + "C\nQ\n");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(Count(r.out, kRefused), 1u) << r.out.substr(r.out.size() > 2000 ? r.out.size() - 2000 : 0);
+    EXPECT_EQ(CountOf(r.out, kRefused), 1u) << r.out.substr(r.out.size() > 2000 ? r.out.size() - 2000 : 0);
     EXPECT_TRUE(Has(r.out, std::string(kRefused) + "\n65.00% resolved.\n"));
     EXPECT_FALSE(Has(r.out, "Comment set"));
     EXPECT_EQ(ReadFile(dir.file("collect")), expected);
@@ -99,27 +110,17 @@ TEST_F(Limits, AnOverlongCommentOrNameInCollectIsLeftOut) {
 // of comments keep only the newest few within the bound of 64 MiB, where
 // counting each comment as 1 kept all ten.
 TEST_F(Limits, UndoKeepsItsHistoryWithinItsBoundInBytes) {
-  ASSERT_EQ(RunCorvane(dir.path(), std::string(kOpening) + "PJC000\nC\nQ\n").status, 0);
-  std::string collect = ReadFile(dir.file("collect"));
-  std::string comments;
-  char head[8];
-  for (unsigned a = 0; a < 3000; ++a) {
-    std::snprintf(head, sizeof head, "$%04X ", 0x1000 + a);
-    comments += head + std::string(4000, 'c') + "\r\n";
-  }
-  const std::string section = "; Comments:\r\n{\r\n";
-  ASSERT_TRUE(Has(collect, section));
-  collect.insert(collect.find(section) + section.size(), comments);
-  WriteFile(dir.file("collect"), collect);
+  SaveAnalysisWithLargeComments();
+  if (HasFatalFailure()) return;
   std::string keys;
   for (int i = 0; i < 10; ++i) keys += "R\n";
   for (int i = 0; i < 11; ++i) keys += "U\n";
   const RunResult r = RunCorvane(dir.path(), keys + "Q\n");
   ASSERT_EQ(r.status, 0);
-  const std::size_t undone = Count(r.out, "Undone: R)ead Collect file.\n");
+  const std::size_t undone = CountOf(r.out, "Undone: R)ead Collect file.\n");
   EXPECT_GE(undone, 4u);
   EXPECT_LE(undone, 5u);
-  EXPECT_EQ(Count(r.out, "Nothing to undo.\n"), 11 - undone);
+  EXPECT_EQ(CountOf(r.out, "Nothing to undo.\n"), 11 - undone);
 }
 
 // --- Memory that runs short ------------------------------------------------
@@ -182,7 +183,7 @@ TEST_F(Limits, AHugeSectionIsLeftOutNotRead) {
       "Section left out, larger than 16 MiB or with a line longer than 64 KiB: Labels Of The Future.\n";
   const RunResult r = RunLimited(dir.path(), "N\nC003\nmine\nR\nC\nQ\n", least + (32L << 20));
   EXPECT_EQ(r.status, 0) << r.signal;
-  EXPECT_EQ(Count(r.out, leftOut), 2u) << r.out.substr(0, 3000);
+  EXPECT_EQ(CountOf(r.out, leftOut), 2u) << r.out.substr(0, 3000);
   EXPECT_TRUE(ReadFile(dir.file("collect")) == known);  // too large to print
 }
 
@@ -191,17 +192,8 @@ TEST_F(Limits, AHugeSectionIsLeftOutNotRead) {
 // one in memory keeps that one, with the name given just before.
 TEST_F(Limits, ACommandWithoutMemoryIsRefusedAndTheAnalysisKept) {
   SKIP_UNDER_SANITIZER();
-  ASSERT_EQ(RunCorvane(dir.path(), std::string(kOpening) + "PJC000\nC\nQ\n").status, 0);
-  std::string collect = ReadFile(dir.file("collect"));
-  std::string comments;
-  char head[8];
-  for (unsigned a = 0; a < 3000; ++a) {
-    std::snprintf(head, sizeof head, "$%04X ", 0x1000 + a);
-    comments += head + std::string(4000, 'c') + "\r\n";
-  }
-  const std::string section = "; Comments:\r\n{\r\n";
-  collect.insert(collect.find(section) + section.size(), comments);
-  WriteFile(dir.file("collect"), collect);
+  SaveAnalysisWithLargeComments();
+  if (HasFatalFailure()) return;
   // Enough to restore the analysis and name an address, not to read it
   // a second time beside it.
   const long least = LeastMemoryFor(dir.path(), "N\nC003\nmine\nQ\n");
@@ -212,7 +204,7 @@ TEST_F(Limits, ACommandWithoutMemoryIsRefusedAndTheAnalysisKept) {
       << r.out.substr(r.out.size() > 3000 ? r.out.size() - 3000 : 0);
   const std::string saved = ReadFile(dir.file("collect"));
   EXPECT_TRUE(Has(saved, "$C003 mine\r\n"));
-  EXPECT_EQ(Count(saved, std::string(4000, 'c')), 3000u);
+  EXPECT_EQ(CountOf(saved, std::string(4000, 'c')), 3000u);
 }
 
 }  // namespace

@@ -54,7 +54,6 @@ class Naming : public testing::Test {
   TempDir dir;
 };
 
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 TEST_F(Naming, NamesAndCommentsStandEverywhereAndTheSourceAssembles) {
   const RunResult r = Run(std::string(kAnalysis) + kNaming + "G\nQ\n");

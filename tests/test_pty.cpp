@@ -411,20 +411,10 @@ TEST(Terminal, CommandLineFileAndASpelledOrigin) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
-}  // namespace
-
-namespace {
-
 // 300 bytes of RET at C000h: F for C9 finds 300 matches.
 std::string RetsDir(const TempDir& dir) {
   WriteFile(dir.file("rets.bin"), std::string(300, '\xC9'));
   return dir.path();
-}
-
-size_t CountOf(const std::string& text, const std::string& part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
-  return n;
 }
 
 // On a terminal F lists many matches first and asks; after a Y the views

@@ -98,7 +98,6 @@ std::map<char, int> MapCells(const std::string& page) {
   return cells;
 }
 
-bool Has(const std::string& page, const std::string& part) { return page.find(part) != std::string::npos; }
 
 class ReportPage : public testing::Test {
  protected:

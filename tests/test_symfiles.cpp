@@ -13,7 +13,6 @@
 
 namespace {
 
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 size_t CountLines(const std::string& text, const std::string& head) {
   size_t n = 0;

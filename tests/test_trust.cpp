@@ -114,7 +114,11 @@ mode_t ModeOf(const std::string& path) {
 // they make anew gets the mode the umask leaves, as the rescue file does.
 TEST(Files, AReplacedFileKeepsItsModeAndANewOneTakesTheUmask) {
   const char* files[] = {"collect", "out.asm", "out.html"};
-  const mode_t oldMask = umask(027);
+  // Put back however the test ends, so that no later test runs under it.
+  struct Umask {
+    const mode_t old = umask(027);
+    ~Umask() { umask(old); }
+  } mask;
   {
     TempDir dir;
     WriteFile(dir.file("hello.bin"), ReadFile(ExamplePath("hello.bin")));
@@ -136,7 +140,6 @@ TEST(Files, AReplacedFileKeepsItsModeAndANewOneTakesTheUmask) {
     s.Wait();
     EXPECT_EQ(ModeOf(dir.file("collect.rescue")), 0640u);
   }
-  umask(oldMask);
 }
 
 // --- Files that cannot be used -------------------------------------------------------

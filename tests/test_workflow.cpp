@@ -212,12 +212,7 @@ TEST(LongNames, AThreeHundredByteAbsolutePathIsKept) {
   EXPECT_EQ(ReadFile(typed.file("out.asm")), ref.asmText);
 }
 
-}  // namespace
-
-namespace {
-
-// The lines between the first "resolved." after the command's keys and
-// the menu: what one command said.
+// What a session on the example says, from start-up to the end.
 std::string RunHello(const std::string& keys) {
   TempDir dir;
   WriteFile(dir.file("hello.bin"), HelloBytes());
@@ -245,9 +240,8 @@ TEST(Warnings, DefineThatCutsAnInstructionSaysSo) {
     EXPECT_EQ(out.find("The range cuts"), c.line.empty() ? std::string::npos : out.find(c.line)) << out;
     // Defined all the same.
     const std::string start = c.define.substr(2, 4);
-    EXPECT_NE(out.find("\n" + start + "h-") == std::string::npos ? out.find("\t" + start + "h-")
-                                                                  : out.find("\n" + start + "h-"),
-              std::string::npos)
+    EXPECT_TRUE(out.find("\n" + start + "h-") != std::string::npos ||
+                out.find("\t" + start + "h-") != std::string::npos)
         << out;
   }
 }

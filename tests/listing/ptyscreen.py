@@ -1,8 +1,10 @@
 """A program in a real pseudo-terminal, its screen read through pyte."""
+import atexit
 import fcntl
 import os
 import pty
 import select
+import shutil
 import signal
 import struct
 import subprocess
@@ -18,6 +20,7 @@ import pyte
 TERM = "corvane-pyte"
 TERMINFO_SOURCE = "corvane-pyte|screen as pyte emulates it,\n\tindn@, rin@, use=screen-256color,\n"
 TERMINFO = tempfile.mkdtemp(prefix="corvane-terminfo-")
+atexit.register(shutil.rmtree, TERMINFO, True)
 with open(os.path.join(TERMINFO, "source"), "w") as _f:
     _f.write(TERMINFO_SOURCE)
 subprocess.run(["tic", "-o", TERMINFO, os.path.join(TERMINFO, "source")], check=True)
@@ -41,9 +44,7 @@ class PtyProgram:
     def __init__(self, argv, cwd, rows=24, cols=80, env=None, term=None):
         self.rows, self.cols = rows, cols
         self.master, slave = pty.openpty()
-        self.slave_name = os.ttyname(slave)
         self._size(slave, rows, cols)
-        self.saved = termios.tcgetattr(slave)
         environment = dict(os.environ if env is None else env)
         environment["TERM"] = term or TERM
         environment.pop("LINES", None)
@@ -120,10 +121,6 @@ class PtyProgram:
         self._size(self.master, rows, cols)
         self.screen.resize(rows, cols)
         os.killpg(self.proc.pid, signal.SIGWINCH)
-
-    def stty(self):
-        """The terminal's settings as the program left them."""
-        return termios.tcgetattr(self.slave)
 
     def wait_exit(self, timeout=20.0):
         end = time.monotonic() + timeout

@@ -2,6 +2,7 @@
 #ifndef CORVANE_TESTS_SUPPORT_E2E_H
 #define CORVANE_TESTS_SUPPORT_E2E_H
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -113,5 +114,10 @@ std::string OnTerminal(const std::string& text);
 
 // The bundled example code file.
 std::string ExamplePath(const std::string& name);
+
+// Whether text holds part, and how many times: each match counted from the
+// end of the one before.
+bool Has(const std::string& text, const std::string& part);
+std::size_t CountOf(const std::string& text, const std::string& part);
 
 #endif
