@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
+
 // The C command: writes "collect" in the current directory. The text goes
 // to a temporary file first, which replaces "collect" only when it was
 // written and closed without error; otherwise "collect" stays as it was.
@@ -41,16 +43,15 @@ bool ReadCollectFileReplacing(void (*release)());
 bool CollectFileExists();
 
 // What "collect" holds at its head, read without restoring or printing
-// anything: the code file name, and the origin a restore would take (the
-// lowest start of the local areas), and the names its Platform section
-// gives. Each is empty when the file does not
-// hold it in a readable form (or cannot be opened).
+// anything: the code file name, the origin a restore would take (the
+// lowest start of the local areas), and the platform its Platform section
+// gives, read by the rules a restore reads it by. Each is empty when the
+// file does not hold it in a readable form (or cannot be opened); a file
+// without a readable Platform section restores as one for the z88.
 struct CollectHead {
   std::optional<std::string> name;
   std::optional<std::int32_t> origin;
-  // The platform and syntax names of its Platform section, when it has one.
-  std::optional<std::string> platform;
-  std::optional<std::string> syntax;
+  std::optional<Platform> platform;
 };
 CollectHead PeekCollectFile();
 

@@ -391,25 +391,31 @@ void WritePlatform(std::string& body) {
   body += std::string("syntax ") + SyntaxName(CurrentSyntax()) + "\r\n";
 }
 
-bool ReadPlatform(const std::vector<std::string>& lines) {
+std::optional<PlatformChoice> ParsePlatformLines(const std::vector<std::string>& lines) {
   std::optional<Platform> platform;
   std::optional<Syntax> syntax;
   for (const std::string& line : lines) {
     const std::size_t blank = line.find_first_of(" \t");
-    if (blank == std::string::npos) return false;
+    if (blank == std::string::npos) return std::nullopt;
     const std::string key = line.substr(0, blank);
     const std::string_view value = Trim(std::string_view(line).substr(blank));
     if (strcasecmp(key.c_str(), "platform") == 0 && !platform) {
-      if (!(platform = PlatformNamed(value))) return false;
+      if (!(platform = PlatformNamed(value))) return std::nullopt;
     } else if (strcasecmp(key.c_str(), "syntax") == 0 && !syntax) {
-      if (!(syntax = SyntaxNamed(value))) return false;
+      if (!(syntax = SyntaxNamed(value))) return std::nullopt;
     } else {
-      return false;
+      return std::nullopt;
     }
   }
-  if (!platform) return false;
-  ChoosePlatform(*platform);
-  ChooseSyntax(syntax.value_or(PlatformOf(*platform).syntax));
+  if (!platform) return std::nullopt;
+  return PlatformChoice{*platform, syntax.value_or(PlatformOf(*platform).syntax)};
+}
+
+bool ReadPlatform(const std::vector<std::string>& lines) {
+  const std::optional<PlatformChoice> choice = ParsePlatformLines(lines);
+  if (!choice) return false;
+  ChoosePlatform(choice->platform);
+  ChooseSyntax(choice->syntax);
   return true;
 }
 

@@ -33,6 +33,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/platform.h"
+
 struct CollectSection {
   const char* name;      // the heading: "; " name ":"
   const char* progress;  // the reader's progress line, "Reading ...\n"
@@ -90,6 +92,13 @@ void WriteOutputName(std::string& body);
 bool ReadOutputName(const std::vector<std::string>& lines);
 void WritePlatform(std::string& body);
 bool ReadPlatform(const std::vector<std::string>& lines);
+// The platform and syntax of a Platform section's body lines (without
+// comments and blanks), or nothing when the body is not a readable one.
+struct PlatformChoice {
+  Platform platform;
+  Syntax syntax;
+};
+std::optional<PlatformChoice> ParsePlatformLines(const std::vector<std::string>& lines);
 
 // The user's inline data rules (rules/rules.h), one a line: "$C061 string",
 // "$0008 count $01", "$C100 end $FF"; written only when there is one.

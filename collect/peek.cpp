@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/workfiles.h"
 #include "codeimage/codeimage.h"
@@ -48,13 +49,18 @@ std::string Trimmed(const std::string& s) {
   return s.substr(first, s.find_last_not_of(" \t\r") - first + 1);
 }
 
+// A Platform section's body holds two lines at most; one more, and it is
+// not a readable one.
+constexpr std::size_t kPlatformLines = 3;
+
 // One line of the text that PeekPlatform looks at.
 struct PlatformScan {
   bool heading = false;
   bool body = false;
   bool done = false;
+  std::vector<std::string> lines;  // of the body, without comments and blanks
 
-  void Line(const std::string& line, CollectHead& head) {
+  void Line(const std::string& line) {
     const std::size_t semicolon = line.find(';');
     const std::string code = Trimmed(line.substr(0, semicolon));
     std::string comment = semicolon == std::string::npos ? "" : Trimmed(line.substr(semicolon + 1));
@@ -64,11 +70,7 @@ struct PlatformScan {
         done = true;
         return;
       }
-      const std::size_t blank = code.find_first_of(" \t");
-      const std::string key = code.substr(0, blank);
-      const std::string value = blank == std::string::npos ? "" : Trimmed(code.substr(blank));
-      if (strcasecmp(key.c_str(), "platform") == 0) head.platform = value;
-      if (strcasecmp(key.c_str(), "syntax") == 0) head.syntax = value;
+      if (!code.empty() && lines.size() < kPlatformLines) lines.push_back(code);
     } else if (code.empty()) {
       heading = strcasecmp(Trimmed(comment).c_str(), kPlatformSectionName) == 0;
     } else if (code == "{") {
@@ -80,8 +82,9 @@ struct PlatformScan {
   }
 };
 
-// The platform and syntax lines of the Platform section, found as the
-// extension reader finds them: a heading comment, then "{" ... "}". The
+// The platform of the Platform section, found as the extension reader
+// finds it, a heading comment, then "{" ... "}", and read by the same
+// rules; nothing for a section that is damaged or never closed. The
 // text is read again from its start in blocks, and only the lines that
 // begin with a semicolon or a brace, and those of the section's body, are
 // kept (each up to a bounded length); the long lists of areas and
@@ -105,7 +108,7 @@ void PeekPlatform(CollectHead& head) {
       }
       const char c = block[i];
       if (c == '\n') {
-        if (keeping) scan.Line(line, head);
+        if (keeping) scan.Line(line);
         line.clear();
         atStart = true;
         keeping = false;
@@ -120,7 +123,9 @@ void PeekPlatform(CollectHead& head) {
       if (keeping && line.size() < kKept) line.push_back(c);
     }
   }
-  if (!scan.done && keeping) scan.Line(line, head);
+  if (!scan.done && keeping) scan.Line(line);
+  if (!scan.done) return;
+  if (const std::optional<PlatformChoice> choice = ParsePlatformLines(scan.lines)) head.platform = choice->platform;
 }
 
 }  // namespace

@@ -188,12 +188,10 @@ std::optional<std::int32_t> CommandLineOrigin(const std::string& origin) {
   return OriginOf(HexNumber(origin), stderr);
 }
 
-bool AgreesWithCollect(const std::optional<std::string>& file, const std::optional<std::int32_t>& origin,
-                       const std::optional<Platform>& platform) {
-  if (!file && !origin && !platform) return true;
-  const CollectHead head = PeekCollectFile();
+bool AgreesWithCollect(const CollectHead& head, const std::optional<std::string>& file,
+                       const std::optional<std::int32_t>& origin, const std::optional<Platform>& platform) {
   if (platform) {
-    const Platform saved = head.platform ? PlatformNamed(*head.platform).value_or(Platform::z88) : Platform::z88;
+    const Platform saved = head.platform.value_or(Platform::z88);
     if (saved != *platform) {
       std::fprintf(stderr, "The collect file here is for platform %s, not for %s.\n", PlatformName(saved),
                    PlatformName(*platform));

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "collect/collect.h"
 #include "platform/platform.h"
 
 struct CommandLine {
@@ -42,11 +43,11 @@ constexpr int kExitWrongCommandLine = 2;
 // standard error.
 std::optional<std::int32_t> CommandLineOrigin(const std::string& origin);
 
-// With the collect file present: true when FILE and the origin, where given, are
-// what the collect file says, and so is the platform, where given (a
-// collect file without one is for the z88). Otherwise one line on standard
-// error says which differs, and false.
-bool AgreesWithCollect(const std::optional<std::string>& file, const std::optional<std::int32_t>& origin,
-                       const std::optional<Platform>& platform = std::nullopt);
+// With head the collect file's (PeekCollectFile): true when FILE and the
+// origin, where given, are what the collect file says, and so is the
+// platform, where given (a collect file without one is for the z88).
+// Otherwise one line on standard error says which differs, and false.
+bool AgreesWithCollect(const CollectHead& head, const std::optional<std::string>& file,
+                       const std::optional<std::int32_t>& origin, const std::optional<Platform>& platform);
 
 #endif

@@ -546,13 +546,10 @@ int Run(int argc, char** argv) {
     return kExitWrongCommandLine;
   }
   if (restore && cl.collect && !CollectFileUsable(*cl.collect)) return kExitNoCodeFile;
-  if (restore && !AgreesWithCollect(cl.file, origin, cl.platform)) return kExitWrongCommandLine;
+  const CollectHead head = restore ? PeekCollectFile() : CollectHead{};
+  if (restore && !AgreesWithCollect(head, cl.file, origin, cl.platform)) return kExitWrongCommandLine;
   // The platform of a new analysis, or the one the collect file names.
-  Platform platform = cl.platform.value_or(Platform::z88);
-  if (restore) {
-    const CollectHead head = PeekCollectFile();
-    platform = head.platform ? PlatformNamed(*head.platform).value_or(Platform::z88) : Platform::z88;
-  }
+  const Platform platform = restore ? head.platform.value_or(Platform::z88) : cl.platform.value_or(Platform::z88);
 
   // The console flushes its output before every read, so a full buffer
   // loses nothing: it saves system calls, and on a terminal it keeps the

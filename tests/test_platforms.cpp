@@ -283,6 +283,32 @@ TEST_F(Platforms, CollectKeepsThePlatform) {
   EXPECT_EQ(r.err, "The collect file here is for platform z88, not for msx.\n");
 }
 
+// Start-up reads the platform of collect by the rules its restore reads it
+// by: a damaged Platform section is left out, and the analysis is the z88's
+// at once, in the banner and against --platform.
+TEST_F(Platforms, ADamagedPlatformSectionIsTheZ88sFromTheStart) {
+  WriteFile(dir.file("calc.bin"), kSpectrumCode);
+  ASSERT_EQ(Run({"--platform", "spectrum", "calc.bin", "8000"}, "C\nQ\n").status, 0);
+  const std::string saved = ReadFile(dir.file("collect"));
+  const std::string good = "platform spectrum\r\n";
+  for (const std::string& body : {good + good, std::string("platform spectre\r\n"), std::string("syntax pasmo\r\n")}) {
+    SCOPED_TRACE(body);
+    std::string collect = saved;
+    const std::size_t at = collect.find(good);
+    ASSERT_NE(at, std::string::npos);
+    collect.replace(at, good.size() + std::string("syntax pasmo\r\n").size(), body);
+    WriteFile(dir.file("collect"), collect);
+    RunResult r = Run({}, "Q");
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("Corvane, 0.22\nReading", 0), 0u) << r.out;
+    EXPECT_TRUE(Has(r.out, "Damaged section left out: Platform.\n")) << r.out;
+    r = Run({"--platform", "z88"}, "Q");
+    EXPECT_EQ(r.status, 0) << r.err;
+    r = Run({"--platform", "spectrum"}, "Q");
+    EXPECT_EQ(r.status, 2);
+  }
+}
+
 // A known name is offered, never forced: renamed or removed as any name,
 // and the user's name is what out.asm writes.
 TEST_F(Platforms, KnownNamesGiveWayToTheUsers) {
