@@ -1,6 +1,5 @@
 // Undo in the menu: command steps, the U command and the analysis that a
 // restore keeps.
-#include "base/textescape.h"
 #include "main/undo.h"
 
 #include <algorithm>
@@ -8,17 +7,20 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "avltree/avltree.h"
+#include "base/textescape.h"
+#include "base/workfiles.h"
 #include "codeimage/codeimage.h"
 #include "collect/collect.h"
+#include "explore/explore.h"
 #include "main/lifecycle.h"
 #include "main/session.h"
 #include "names/names.h"
-#include "refs/refs.h"
 #include "platform/platform.h"
-#include "explore/explore.h"
+#include "refs/refs.h"
 #include "rules/rules.h"
 #include "runs/runs.h"
 
@@ -57,6 +59,7 @@ struct Analysis {
   Syntax syntax = Syntax::z80asm;
   std::vector<MarkedRange> explored, userVoid, guessed;
   std::vector<std::uint16_t> exploredRules;
+  std::string output;  // the base name of the output files
 
   Analysis() = default;
   Analysis(const Analysis&) = delete;
@@ -73,7 +76,9 @@ struct Analysis {
     runs.clear();
   }
 
-  // Takes over the names and comments, leaving the global ones as they are.
+  // Takes a copy of what the analysis holds besides its areas, references
+  // and code (names, comments, rules, marks, platform, syntax, the explore
+  // ranges, the output name), leaving the global ones as they are.
   void KeepNames() {
     names = gNames;
     comments = gComments;
@@ -85,9 +90,11 @@ struct Analysis {
     userVoid = UserVoidRanges();
     guessed = GuessedRanges();
     exploredRules = ExploredRules();
+    output = OutputName();
   }
 
-  // Puts back the names and comments kept, in place of the global ones.
+  // Puts back what KeepNames kept, in place of the global ones; a name
+  // that the command line gave the output files stays.
   void PutBackNames() {
     ClearNames();
     for (const auto& entry : names) SetName(entry.first, entry.second);
@@ -100,10 +107,11 @@ struct Analysis {
     SetUserVoidRanges(userVoid);
     SetGuessedRanges(guessed);
     SetExploredRules(exploredRules);
+    TakeSavedOutputName(output);
   }
 
-  // Swaps this analysis with the global one; names and comments are kept
-  // and put back on their own, through the functions that index them.
+  // Swaps this analysis with the global one; what KeepNames keeps is put
+  // back on its own, through the functions that index it.
   void Swap() {
     std::swap(areas, gAreas);
     std::swap(externs, gExtern);

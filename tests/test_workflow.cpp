@@ -46,6 +46,18 @@ Reference ReferenceRun(const std::string& keys) {
 // The section that keeps an output name other than "out" with the analysis.
 std::string OutputSection(const std::string& name) { return "; Output Files:\r\n{\r\nname " + name + "\r\n}\r\n\r\n"; }
 
+// The output name belongs to the analysis: U of an R takes the name R
+// restored back with it, and G writes the output of the analysis before.
+TEST(NamedFiles, UndoOfARestoreGivesBackTheOutputName) {
+  TempDir dir;
+  WriteFile(dir.file("hello.bin"), HelloBytes());
+  ASSERT_EQ(RunCorvaneWith(dir.path(), {"--output", "bee", "hello.bin", "C000"}, "C\nQ\n").status, 0);
+  const RunResult r = RunCorvaneWith(dir.path(), {"--new", "hello.bin", "C000"}, "R\nU\nG\nQ\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(FileExists(dir.file("out.asm"))) << r.out;
+  EXPECT_FALSE(FileExists(dir.file("bee.asm")));
+}
+
 // Two analyses side by side in one directory, each with its own collect
 // file, output files and rescue file; a restore from a.collect saves to
 // a.collect again and G writes a.asm again, without options but --collect.
