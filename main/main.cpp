@@ -542,7 +542,7 @@ int Run(int argc, char** argv) {
   const bool restore = !cl.fresh && CollectFileExists();
   if (cl.writeNames && !restore) {
     std::fprintf(stderr, "corvane: --write-names needs the analysis of a collect file: '%s' %s\n",
-                 CollectFileName().c_str(), cl.fresh ? "is not read with --new" : "does not exist");
+                 TerminalText(CollectFileName()).c_str(), cl.fresh ? "is not read with --new" : "does not exist");
     return kExitWrongCommandLine;
   }
   if (restore && cl.collect && !CollectFileUsable(*cl.collect)) return kExitNoCodeFile;

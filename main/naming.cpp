@@ -15,12 +15,13 @@
 
 #include "areas/areas.h"
 #include "base/hexnumber.h"
+#include "base/textescape.h"
 #include "codeimage/codeimage.h"
 #include "console/console.h"
 #include "console/pager.h"
 #include "genasm/genasm.h"
-#include "main/commands.h"
 #include "history/history.h"
+#include "main/commands.h"
 #include "main/session.h"
 #include "main/symfile.h"
 #include "names/names.h"
@@ -474,11 +475,11 @@ void ImportNames() {
 
 bool WriteNamesTo(const std::string& path, std::FILE* out) {
   if (!WriteSymbolFile(path, gNames)) {
-    std::fprintf(out, kNamesNotWritten, path.c_str());
+    std::fprintf(out, kNamesNotWritten, TerminalText(path).c_str());
     return false;
   }
   const int count = static_cast<int>(gNames.size());
-  std::fprintf(out, kNamesWritten, count, count == 1 ? "name" : "names", path.c_str());
+  std::fprintf(out, kNamesWritten, count, count == 1 ? "name" : "names", TerminalText(path).c_str());
   return true;
 }
 

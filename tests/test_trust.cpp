@@ -450,7 +450,8 @@ TEST(Rescue, ASecondRescueIsWrittenBesideTheFirst) {
 
 // Control bytes in a comment (C1 controls such as CSI, raw or in UTF-8) and
 // in the code file's name are shown escaped on the terminal, by S, U and at
-// start-up; collect and out.asm keep them as they are.
+// start-up, as in the name of the file W writes; collect and out.asm keep
+// them as they are.
 TEST(Terminal, ControlBytesOfCommentsAndNamesAreShownEscaped) {
   TempDir dir;
   const std::string code = "hello\x9B.bin";
@@ -462,9 +463,10 @@ TEST(Terminal, ControlBytesOfCommentsAndNamesAreShownEscaped) {
   const std::string collect = ReadFile(dir.file("collect"));
   EXPECT_NE(collect.find("{" + code + "}"), std::string::npos);
   EXPECT_NE(collect.find("$C000 red \\9B31m and \\C2\\9B2J caf\\C3\\A9\r\n"), std::string::npos);
-  r = RunCorvane(dir.path(), "S\nC000\n\x1B;\nC000\n\nU\nQ\n");
+  r = RunCorvane(dir.path(), "S\nC000\n\x1B;\nC000\n\nU\nW\nnames\x9B.sym\nQ\n");
   ASSERT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("Filename: hello$9B.bin\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" written to names$9B.sym.\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("; red $9B31m and $C2$9B2J caf\xC3\xA9\n"), std::string::npos) << r.out;
   for (const char* raw : {"\x9B", "\xC2\x9B"}) EXPECT_EQ(r.out.find(raw), std::string::npos);
 }
