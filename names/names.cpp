@@ -180,12 +180,7 @@ std::map<std::uint16_t, NumberForm> gOperandMarks;
 namespace {
 
 // Which addresses have a mark: the formatter asks for every operand.
-std::array<std::uint64_t, kAddressSpace / 64> gMarked{};
-
-void SetMarkBit(std::uint16_t a, bool on) {
-  const std::uint64_t bit = std::uint64_t(1) << (a & 63);
-  gMarked[a >> 6] = on ? gMarked[a >> 6] | bit : gMarked[a >> 6] & ~bit;
-}
+AddressBits gMarked;
 
 void RecordMark(std::uint16_t addr) {
   if (!Recording()) return;
@@ -205,18 +200,18 @@ void SetOperandMark(std::uint16_t addr, NumberForm form) {
   if (it != gOperandMarks.end() && it->second == form) return;
   RecordMark(addr);
   gOperandMarks[addr] = form;
-  SetMarkBit(addr, true);
+  gMarked.set(addr);
 }
 
 void RemoveOperandMark(std::uint16_t addr) {
   if (!gOperandMarks.count(addr)) return;
   RecordMark(addr);
   gOperandMarks.erase(addr);
-  SetMarkBit(addr, false);
+  gMarked.clear(addr);
 }
 
 const NumberForm* OperandMarkOf(std::uint16_t addr) {
-  if (!(gMarked[addr >> 6] >> (addr & 63) & 1)) return nullptr;
+  if (!gMarked.test(addr)) return nullptr;
   const auto it = gOperandMarks.find(addr);
   return it != gOperandMarks.end() ? &it->second : nullptr;
 }
@@ -264,7 +259,7 @@ char* PutNumber(char* out, std::uint16_t w, NumberForm form) {
 }
 
 void ClearNames() {
-  for (const auto& entry : gOperandMarks) SetMarkBit(entry.first, false);
+  for (const auto& entry : gOperandMarks) gMarked.clear(entry.first);
   gOperandMarks.clear();
   for (const auto& entry : gNames) gNameAt.set(entry.first, nullptr);
   for (const auto& entry : gComments) gCommentAt.set(entry.first, nullptr);
