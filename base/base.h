@@ -1,12 +1,13 @@
 // The small shared vocabulary of every module: the flag type, the 16-bit
-// truncation of addresses, the out-of-memory line, the hex-digit helpers and
-// the copy of a text through a cursor.
+// truncation of addresses, the out-of-memory line, the hex-digit helpers,
+// the copy of a text through a cursor and the trimming of blanks.
 #ifndef CORVANE_BASE_BASE_H
 #define CORVANE_BASE_BASE_H
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 // The two-valued flag type used by every flag of the system.
 enum truefalse : std::int16_t { false_ = 0, true_ = 1 };
@@ -52,6 +53,14 @@ inline char* Put(char* out, const char* text, std::size_t length) {
 template <std::size_t N>
 char* Put(char* out, const char (&literal)[N]) {
   return Put(out, literal, N - 1);
+}
+
+// text without the blanks at either end: spaces and tabs, or the
+// characters given.
+constexpr std::string_view Trim(std::string_view text, std::string_view blanks = " \t") {
+  const std::size_t first = text.find_first_not_of(blanks);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
 // The value of one hexadecimal digit (either case), or -1.

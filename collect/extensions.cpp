@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "base/base.h"
 #include "base/hexnumber.h"
 #include "base/textescape.h"
 #include "base/workfiles.h"
@@ -44,12 +45,8 @@ const char kMsgDamaged[] = "Damaged section left out: %s.\n";
 
 constexpr std::size_t kAddrsPerLine = 8;
 
-std::string_view Trim(std::string_view s) {
-  const char* blanks = " \t\r\n";
-  const std::size_t first = s.find_first_not_of(blanks);
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(blanks) - first + 1);
-}
+// A line's text without the blanks, and any line end, around it.
+std::string_view TrimLine(std::string_view s) { return Trim(s, " \t\r\n"); }
 
 const char kMsgKept[] = "Section kept as read: %s.\n";
 const char kMsgTooLarge[] = "Section left out, larger than %zu MiB or with a line longer than 64 KiB: %s.\n";
@@ -89,14 +86,14 @@ struct SplitLine {
 
 SplitLine Split(std::string_view line) {
   const std::size_t semicolon = line.find(';');
-  if (semicolon == std::string_view::npos) return {Trim(line), {}, false};
-  return {Trim(line.substr(0, semicolon)), Trim(line.substr(semicolon + 1)), true};
+  if (semicolon == std::string_view::npos) return {TrimLine(line), {}, false};
+  return {TrimLine(line.substr(0, semicolon)), TrimLine(line.substr(semicolon + 1)), true};
 }
 
 // The name a heading comment gives: its text without a closing colon.
 std::string HeadingName(std::string_view comment) {
   if (!comment.empty() && comment.back() == ':') comment.remove_suffix(1);
-  return std::string(Trim(comment));
+  return std::string(TrimLine(comment));
 }
 
 // One body up to its "}" line: the lines as they were read (for a section
@@ -273,7 +270,7 @@ bool ForEachListItem(const std::vector<std::string>& lines, Take take) {
     std::string_view rest = line;
     for (;;) {
       const std::size_t comma = rest.find(',');
-      const std::string_view item = Trim(rest.substr(0, comma));
+      const std::string_view item = TrimLine(rest.substr(0, comma));
       const bool last = comma == std::string_view::npos;
       if (!(last && item.empty() && line.size() > 1) && !take(item)) return false;
       if (last) break;
@@ -360,8 +357,8 @@ bool ReadRuns(const std::vector<std::string>& lines) {
     const std::size_t dash = item.find('-');
     std::uint16_t start = 0;
     std::uint16_t end = 0;
-    if (dash == std::string_view::npos || !ParseAddress(Trim(item.substr(0, dash)), start) ||
-        !ParseAddress(Trim(item.substr(dash + 1)), end) || end < start)
+    if (dash == std::string_view::npos || !ParseAddress(TrimLine(item.substr(0, dash)), start) ||
+        !ParseAddress(TrimLine(item.substr(dash + 1)), end) || end < start)
       return false;
     runs.emplace_back(start, end);
     return true;
@@ -378,7 +375,7 @@ void WriteOutputName(std::string& body) {
 
 bool ReadOutputName(const std::vector<std::string>& lines) {
   if (lines.size() != 1 || lines[0].compare(0, 5, "name ") != 0) return false;
-  const std::optional<std::string> name = UnescapeText(Trim(std::string_view(lines[0]).substr(5)));
+  const std::optional<std::string> name = UnescapeText(TrimLine(std::string_view(lines[0]).substr(5)));
   if (!name || name->empty()) return false;
   TakeSavedOutputName(*name);
   return true;
@@ -398,7 +395,7 @@ std::optional<PlatformChoice> ParsePlatformLines(const std::vector<std::string>&
     const std::size_t blank = line.find_first_of(" \t");
     if (blank == std::string::npos) return std::nullopt;
     const std::string key = line.substr(0, blank);
-    const std::string_view value = Trim(std::string_view(line).substr(blank));
+    const std::string_view value = TrimLine(std::string_view(line).substr(blank));
     if (strcasecmp(key.c_str(), "platform") == 0 && !platform) {
       if (!(platform = PlatformNamed(value))) return std::nullopt;
     } else if (strcasecmp(key.c_str(), "syntax") == 0 && !syntax) {
@@ -444,7 +441,7 @@ bool ReadInlineRules(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) {
     std::vector<std::string_view> words;
     std::string_view rest = line;
-    while (!(rest = Trim(rest)).empty()) {
+    while (!(rest = TrimLine(rest)).empty()) {
       const std::size_t blank = rest.find_first_of(" \t");
       words.push_back(rest.substr(0, blank));
       if (blank == std::string_view::npos) break;
@@ -485,7 +482,7 @@ bool ReadOperandMarks(const std::vector<std::string>& lines) {
     std::uint16_t addr = 0;
     NumberForm form;
     if (blank == std::string::npos || !ParseAddress(std::string_view(line).substr(0, blank), addr) ||
-        !NumberFormNamed(std::string(Trim(std::string_view(line).substr(blank))), form) ||
+        !NumberFormNamed(std::string(TrimLine(std::string_view(line).substr(blank))), form) ||
         !marks.emplace(addr, form).second)
       return false;
   }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/base.h"
 #include "base/workfiles.h"
 #include "codeimage/codeimage.h"
 #include "collect/collect.h"
@@ -43,11 +44,7 @@ std::optional<std::int32_t> LowestLocalStart() {
   return lowest;
 }
 
-std::string Trimmed(const std::string& s) {
-  const std::size_t first = s.find_first_not_of(" \t\r");
-  if (first == std::string::npos) return "";
-  return s.substr(first, s.find_last_not_of(" \t\r") - first + 1);
-}
+std::string Trimmed(std::string_view s) { return std::string(Trim(s, " \t\r")); }
 
 // A Platform section's body holds two lines at most; one more, and it is
 // not a readable one.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "areas/areas.h"
+#include "base/base.h"
 #include "base/hexnumber.h"
 #include "base/textescape.h"
 #include "codeimage/codeimage.h"
@@ -80,15 +81,6 @@ std::optional<std::uint16_t> AskAddress(const char* prompt) {
   return ReadAddress16Reply(kAddressNot16Bit);
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string Trim(const std::string& text) {
-  std::size_t first = 0;
-  std::size_t last = text.size();
-  while (first < last && IsBlank(text[first])) ++first;
-  while (last > first && IsBlank(text[last - 1])) --last;
-  return text.substr(first, last - first);
-}
 
 // --- Symbol file lines ---------------------------------------------------------
 
@@ -317,7 +309,7 @@ const NoteKind kCommentNote = {
 // The text typed for addr: given, replacing what addr had, or, when empty,
 // removing it.
 void GiveNote(const NoteKind& kind, std::uint16_t addr, const std::string& typed) {
-  const std::string text = Trim(typed);
+  const std::string text(Trim(typed));
   const auto at = static_cast<unsigned>(addr);
   DescribeStep(ShortText(kind.describe, at));
   if (text.empty()) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "base/base.h"
 #include "base/safefile.h"
 
 namespace {
@@ -12,13 +13,8 @@ namespace {
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
 
-std::string Trim(std::string_view text) {
-  std::size_t first = 0;
-  std::size_t last = text.size();
-  while (first < last && IsBlank(text[first])) ++first;
-  while (last > first && IsBlank(text[last - 1])) --last;
-  return std::string(text.substr(first, last - first));
-}
+// As Trim, as a text of its own.
+std::string Trimmed(std::string_view text) { return std::string(Trim(text)); }
 
 std::string Upper(std::string word) {
   for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -68,11 +64,11 @@ bool AllHex(std::string_view digits, std::size_t atLeast = 1) {
 std::optional<SymbolLine> SplitDefinition(std::string line) {
   const std::size_t comment = line.find(';');
   if (comment != std::string::npos) line = line.substr(0, comment);
-  line = Trim(line);
+  line = Trimmed(line);
   bool defc = false;
   if (line.size() > 5 && Upper(line.substr(0, 4)) == "DEFC" && IsBlank(line[4])) {
     defc = true;
-    line = Trim(line.substr(5));
+    line = Trimmed(line.substr(5));
   }
   std::size_t end = 0;
   while (end < line.size() && !IsBlank(line[end]) && line[end] != ':' && line[end] != '=') ++end;
@@ -81,7 +77,7 @@ std::optional<SymbolLine> SplitDefinition(std::string line) {
   symbol.name = line.substr(0, end);
   std::string rest = line.substr(end);
   if (!defc && !rest.empty() && rest[0] == ':') rest = rest.substr(1);
-  rest = Trim(rest);
+  rest = Trimmed(rest);
   if (!rest.empty() && rest[0] == '=') {
     rest = rest.substr(1);
   } else if (!defc && rest.size() > 3 && Upper(rest.substr(0, 3)) == "EQU" && IsBlank(rest[3])) {
@@ -89,7 +85,7 @@ std::optional<SymbolLine> SplitDefinition(std::string line) {
   } else {
     return std::nullopt;
   }
-  symbol.value = Trim(rest);
+  symbol.value = Trimmed(rest);
   if (symbol.name.empty() || symbol.value.empty()) return std::nullopt;
   for (char c : symbol.value)
     if (IsBlank(c)) return std::nullopt;
@@ -206,7 +202,7 @@ SymbolLine Marked(SymbolLine symbol, bool notAnAddress) {
 // The plain definitions: blank lines and ";" comments are nothing, any
 // other line a definition or a fault.
 SymbolLine PlainLine(const std::string& line) {
-  const std::string text = Trim(line);
+  const std::string text = Trimmed(line);
   if (text.empty() || text[0] == ';') return Nothing();
   if (std::optional<SymbolLine> symbol = SplitDefinition(text)) return *symbol;
   SymbolLine fault;
@@ -239,10 +235,10 @@ const char* SymbolFormName(SymbolForm form) {
 std::optional<SymbolForm> FormOfLine(const std::string& line) {
   if (IsSdccMapHeading(line)) return SymbolForm::sdccMap;
   if (NoiSymbol(line)) return SymbolForm::sdccNoi;
-  if (Z88dkMapKind(Trim(line))) return SymbolForm::z88dkMap;
+  if (Z88dkMapKind(Trimmed(line))) return SymbolForm::z88dkMap;
   if (IsPasmoLine(line)) return SymbolForm::pasmo;
   if (IsZ80asmLine(line)) return SymbolForm::z80asm;
-  const std::string text = Trim(line);
+  const std::string text = Trimmed(line);
   if (IsDefcLine(text)) return SymbolForm::z88dkDefc;
   if (PlainLine(text).kind == SymbolLine::Kind::definition) return SymbolForm::equates;
   return std::nullopt;
@@ -256,10 +252,10 @@ SymbolLine ReadSymbolLine(SymbolForm form, const std::string& line) {
       return Nothing();
     case SymbolForm::sdccNoi:
       // Besides DEF lines the file holds LOAD, FILE, LINE and others.
-      if (std::optional<SymbolLine> symbol = NoiSymbol(Trim(line))) return Marked(*symbol, LinkerOwn(symbol->name));
+      if (std::optional<SymbolLine> symbol = NoiSymbol(Trimmed(line))) return Marked(*symbol, LinkerOwn(symbol->name));
       return Nothing();
     case SymbolForm::z88dkMap: {
-      const std::string text = Trim(line);
+      const std::string text = Trimmed(line);
       const std::optional<std::string> kind = Z88dkMapKind(text);
       if (!kind) return PlainLine(text);
       std::string definition = text.substr(0, text.find_first_of(";,"));

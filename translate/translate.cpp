@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/base.h"
 #include "base/hexnumber.h"
 #include "vq/vq.h"
 
@@ -318,11 +319,7 @@ PasmoTranslation TranslateForPasmo(const std::string& outasm, const PasmoNames& 
 
 namespace {
 
-std::string Trimmed(const std::string& s) {
-  const std::size_t first = s.find_first_not_of(" \t\r");
-  if (first == std::string::npos) return "";
-  return s.substr(first, s.find_last_not_of(" \t\r") - first + 1);
-}
+std::string Trimmed(std::string_view s) { return std::string(Trim(s, " \t\r")); }
 
 // A section heading: a comment line naming it, with or without a colon.
 bool IsNamesHeading(const std::string& line) {
