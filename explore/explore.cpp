@@ -905,7 +905,8 @@ bool Explorer::WordTables() {
     }
     std::uint16_t a = base;
     int n = 0;
-    while (n < 256 && FreeSpan(a, 2)) {
+    // A table ends with the code: it does not go on at the code's start.
+    while (n < 256 && off + 2u * static_cast<std::uint32_t>(n) + 1 < size_ && FreeSpan(a, 2)) {
       if (n > 0 && (refd_[Off(a)] & kRefCode)) break;
       const std::uint16_t t = getword(a);
       if (!In(t) || cls_[Off(t)] != (strings ? kString : kCode)) break;

@@ -274,6 +274,36 @@ TEST(ExploreProperty, RandomImagesKeepTheUsersWordAndUndo) {
   }
 }
 
+// On a code file that fills the address space, a table of words ends with
+// the code: its entries at FFFCh-FFFFh and those at 0000h are no one
+// table, and none of it is read past the code's end.
+TEST(ExploreEdges, ATableDoesNotWrapAroundTheAddressSpace) {
+  std::string image(0x10000, '\0');
+  const std::pair<unsigned, const char*> strings[] = {{0x00ED, "HELLO"}, {0x0100, "WORLD"}, {0x0110, "AGAIN"},
+                                                      {0x0120, "THERE"}};
+  for (const auto& [at, text] : strings) {
+    image.replace(at, 5, text);
+    image[at + 4] = static_cast<char>(image[at + 4] | 0x80);
+  }
+  for (unsigned r = 0x08; r < 0x40; r += 8) image[r] = '\xC9';
+  image[0x66] = '\xC9';
+  // The words: 0100h, 0110h at FFFCh; 00EDh (ED 00, no instruction), 0120h at 0000h.
+  const unsigned words[] = {0x0100, 0x0110, 0x00ED, 0x0120};
+  for (unsigned i = 0; i < 4; ++i) {
+    const unsigned at = (0xFFFC + 2 * i) & 0xFFFF;
+    image[at] = static_cast<char>(words[i] & 0xFF);
+    image[at + 1] = static_cast<char>(words[i] >> 8);
+  }
+  TempDir dir;
+  WriteFile(dir.file("w.bin"), image);
+  const RunResult r = RunCorvaneWith(dir.path(), {"w.bin", "0"}, "E\nC\nQ\n");
+  ASSERT_EQ(r.status, 0) << r.out.substr(r.out.size() > 2000 ? r.out.size() - 2000 : 0);
+  const std::vector<Area> areas = LocalAreas(ReadFile(dir.file("collect")));
+  EXPECT_NE(KindAt(areas, 0xFFFE), "addrtable");
+  EXPECT_NE(KindAt(areas, 0x0000), "addrtable");
+  EXPECT_EQ(KindAt(areas, 0x0110), "string");
+}
+
 }  // namespace
 
 namespace {
