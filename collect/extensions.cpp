@@ -210,6 +210,7 @@ void ReadExtensionSections() {
   // between sections is not part of one and is passed over.
   std::string heading;
   std::string headingLine;
+  std::size_t keptBytes = KeptBytes();  // of the unknown sections kept
   bool tooLong = false;
   while (std::optional<std::string> line = ReadLine(tooLong)) {
     const SplitLine split = Split(*line);
@@ -236,12 +237,13 @@ void ReadExtensionSections() {
     } else if (!heading.empty()) {
       // Unknown here: kept as it is, to be written back. A section cut by
       // the end of the text is damaged, and one too large is not kept.
-      if (body.tooLarge || KeptBytes() + body.bytes + headingLine.size() > kMaxSectionBytes) {
+      if (body.tooLarge || keptBytes + body.bytes + headingLine.size() > kMaxSectionBytes) {
         std::printf(kMsgTooLarge, kMaxSectionBytes >> 20, TerminalText(heading).c_str());
       } else if (!body.closed) {
         std::printf(kMsgDamaged, TerminalText(heading).c_str());
       } else {
         std::printf(kMsgKept, TerminalText(heading).c_str());
+        keptBytes += body.bytes + headingLine.size();
         gKeptSections.push_back(KeptSection{headingLine, std::move(body.lines)});
       }
     }
