@@ -18,8 +18,8 @@
 #include <cstring>
 #include <deque>
 #include <functional>
-#include <limits>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -27,6 +27,7 @@
 #include "areas/areas.h"
 #include "codeimage/codeimage.h"
 #include "console/console.h"
+#include "history/history.h"
 #include "listing/listing.h"
 #include "names/names.h"
 #include "xref/xref.h"
@@ -573,7 +574,7 @@ class View {
       while (line != ListingText::npos && line + 1 < text_.size() && text_.line(line).bytes == 0 &&
              text_.AddressAt(line + 1) == f)
         ++line;
-      if (line != ListingText::npos) row += Expand(text_.Text(line), 0, 1 << 16);
+      if (line != ListingText::npos) row += Expand(text_.Text(line));
       rows.push_back(row);
     }
     std::size_t chosen = 0;
@@ -630,8 +631,10 @@ class View {
         prompting_ = false;
         shownStatus_[1].clear();
         curs_set(0);
-        // A reply that could not be typed whole is refused, never taken cut.
-        if (tooLong) {
+        // A reply that could not be typed whole is refused, never taken cut;
+        // so is a text given before (a comment from the menu) that is
+        // longer than a reply here.
+        if (tooLong || typed.size() > kMaxTyped) {
           message_ = kReplyCut;
           return std::nullopt;
         }
@@ -657,7 +660,7 @@ class View {
 
   void DrawPrompt() {
     // A text given before (a comment being edited) may hold control bytes.
-    std::string line = Expand(prompt_ + typed_, 0, std::numeric_limits<int>::max());
+    std::string line = Expand(prompt_ + typed_);
     // The end of a long reply stays in view.
     const std::size_t width = static_cast<std::size_t>(std::max(1, cols_ - 1));
     if (line.size() > width) line = line.substr(line.size() - width);
@@ -717,34 +720,22 @@ class View {
     bool operator!=(const Shown& o) const { return line != o.line || look != o.look; }
   };
 
-  // The text of a source line with its tabs expanded, from column skip on,
-  // at most width characters.
-  static std::string Expand(std::string_view text, int skip, int width) {
+  // A text with its tabs expanded, a character a column, as DrawRow shows
+  // a line: a control byte and a byte above 7Fh as '?', a C1 control in
+  // its UTF-8 form (C2h 80h-9Fh) as one.
+  static std::string Expand(std::string_view text) {
     std::string out;
-    int column = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
-      char c = text[i];
-      // A C1 control byte (80h-9Fh) that no UTF-8 character holds, or one
-      // in its UTF-8 form C2h 80h-9Fh, would control the terminal: shown
-      // as '?', as the C0 ones are.
-      const auto byte = [&text](std::size_t at) { return static_cast<unsigned char>(text[at]); };
-      if (byte(i) == 0xC2 && i + 1 < text.size() && byte(i + 1) >= 0x80 && byte(i + 1) <= 0x9F) {
-        c = '\x7F';
+      const unsigned char u = static_cast<unsigned char>(text[i]);
+      if (u == '\t') {
+        do out.push_back(' ');
+        while (out.size() % kTabWidth != 0);
+        continue;
+      }
+      if (u == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+          static_cast<unsigned char>(text[i + 1]) <= 0x9F)
         ++i;
-      } else if (byte(i) >= 0x80 && byte(i) <= 0x9F && (i == 0 || byte(i - 1) < 0x80)) {
-        c = '\x7F';
-      }
-      if (c == '\t') {
-        do {
-          if (column >= skip && column - skip < width) out.push_back(' ');
-          ++column;
-        } while (column % kTabWidth != 0);
-      } else {
-        if (column >= skip && column - skip < width)
-          out.push_back(static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c);
-        ++column;
-      }
-      if (column - skip >= width) break;
+      out.push_back(u < 0x20 || u >= 0x7F ? '?' : static_cast<char>(u));
     }
     return out;
   }
@@ -946,6 +937,12 @@ void RunListing(const ListingActions& actions) {
     throw;
   } catch (const EndOfInput&) {
     throw;
+  } catch (const std::bad_alloc&) {
+    // The step that ran short was taken back as it closed; when that failed
+    // too, the analysis cannot be trusted, and the menu's own handling ends
+    // the program.
+    if (RollbackFailed()) throw;
+    failure = "not enough memory";
   } catch (const std::exception& e) {
     failure = e.what();
   }

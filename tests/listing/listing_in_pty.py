@@ -317,7 +317,9 @@ def control_bytes_of_a_comment(binary, src):
         with open(os.path.join(src, "examples", "hello.session"), "rb") as session:
             subprocess.run([binary], cwd=work, stdin=session, stdout=subprocess.DEVNULL, check=True)
         comment = b"red \x9b2J then \xc2\x9b2J"
-        subprocess.run([binary], cwd=work, input=b";\nC00A\n" + comment + b"\nC\nG\nQ\n",
+        long_comment = b"y" * 300  # longer than the listing's prompt takes
+        subprocess.run([binary], cwd=work,
+                       input=b";\nC00A\n" + comment + b"\n;\nC000\n" + long_comment + b"\nC\nG\nQ\n",
                        stdout=subprocess.DEVNULL, check=True)
         source = open(os.path.join(work, "out.asm"), "rb").read().decode("latin-1").split("\r\n")
         check("; " + comment.decode("latin-1") in source, "out.asm keeps the comment's bytes")
@@ -331,6 +333,11 @@ def control_bytes_of_a_comment(binary, src):
         v.key(";", "Enter comment (empty to remove): ")
         v.key("x" * 210 + "\r", "Reply refused: it is longer than 200 characters")
         check(not any("; xxxx" in row for row in v.rows()), "the refused comment is not set", p)
+        # So is a comment given at the menu that is longer, taken as it is.
+        v.go("C000")
+        v.key(";", "yyyy")  # the prompt line shows the end of the text
+        v.key("\r", "Reply refused: it is longer than 200 characters")
+        check(any("; yyyy" in row for row in v.rows()), "the comment from the menu stays", p)
         v.key("q")
         check(p.wait_text("Q)uit"), "q goes back to the menu", p)
         p.send("Q")
