@@ -10,8 +10,9 @@
 #include "areas/areas.h"
 #include "avltree/avltree.h"
 #include "base/safefile.h"
-#include "base/workfiles.h"
+#include "base/textescape.h"
 #include "base/textformat.h"
+#include "base/workfiles.h"
 #include "codeimage/codeimage.h"
 #include "genasm/asmtext.h"
 #include "genasm/genasm_internal.h"
@@ -369,6 +370,6 @@ void VQpass2() {
   if (out.Commit()) {
     std::fputs(kMsgCompleted, stdout);
   } else {
-    std::printf(kMsgCannotWrite, SourceFileName().c_str());
+    std::printf(kMsgCannotWrite, TerminalText(SourceFileName()).c_str());
   }
 }

@@ -17,6 +17,7 @@
 #include "base/base.h"
 #include "base/hexnumber.h"
 #include "base/safefile.h"
+#include "base/textescape.h"
 #include "base/workfiles.h"
 #include "codeimage/codeimage.h"
 #include "genasm/genasm.h"
@@ -846,5 +847,5 @@ void GenHtmlReport() {
     BuildPage(page);
     written = out.Commit();
   }
-  std::printf(written ? kMsgWritten : kMsgCannotWrite, ReportFileName().c_str());
+  std::printf(written ? kMsgWritten : kMsgCannotWrite, TerminalText(ReportFileName()).c_str());
 }
