@@ -30,9 +30,9 @@ bool PasmoLacks(const char* text) { return std::strcmp(text, "IN     F,(C)") == 
 bool GnuLacks(const char* text) {
   if (std::strncmp(text, "SLL ", 4) == 0) return true;
   const std::size_t length = std::strlen(text);
+  if (length <= 3) return false;
   const char* const tail = text + length - 3;
-  const bool half = length > 3 && tail[0] == 'I' && (tail[1] == 'X' || tail[1] == 'Y') &&
-                    (tail[2] == 'H' || tail[2] == 'L');
+  const bool half = tail[0] == 'I' && (tail[1] == 'X' || tail[1] == 'Y') && (tail[2] == 'H' || tail[2] == 'L');
   return half && (std::strncmp(text, "LD     ", 7) != 0 || std::strncmp(text, "LD     A,", 9) == 0);
 }
 
