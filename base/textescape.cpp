@@ -62,9 +62,8 @@ void PutDollarHex(std::string& out, unsigned char c) {
 
 }  // namespace
 
-// The length of the well-formed UTF-8 character at the start of text, or 0
-// when none starts there (a lone byte of 80h or above, a cut sequence).
 std::size_t Utf8Length(std::string_view text) {
+  if (text.empty()) return 0;
   const unsigned char lead = static_cast<unsigned char>(text[0]);
   std::size_t length = 0;
   unsigned char low = 0x80, high = 0xBF;  // the range of the second byte

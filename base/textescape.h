@@ -10,6 +10,7 @@
 #ifndef CORVANE_BASE_TEXTESCAPE_H
 #define CORVANE_BASE_TEXTESCAPE_H
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,5 +29,9 @@ std::optional<std::string> UnescapeText(std::string_view escaped);
 // other byte, UTF-8 characters included, stays as it is. Texts kept in
 // files (collect, out.asm) are never passed through it.
 std::string TerminalText(std::string_view text);
+
+// The length of the well-formed UTF-8 character at the start of text, or 0
+// when none starts there (a lone byte of 80h or above, a cut sequence).
+std::size_t Utf8Length(std::string_view text);
 
 #endif

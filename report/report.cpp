@@ -169,31 +169,6 @@ bool CommentsHoldHighBytes() {
   return false;
 }
 
-// The length of the well-formed UTF-8 sequence at text (at most len bytes
-// long), or 0 when the bytes there are not one.
-std::size_t Utf8Length(const unsigned char* text, std::size_t len) {
-  const unsigned char c = text[0];
-  std::size_t n = 0;
-  unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
-  if (c >= 0xC2 && c <= 0xDF) {
-    n = 2;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    n = 3;
-    if (c == 0xE0) low = 0xA0;
-    if (c == 0xED) high = 0x9F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    n = 4;
-    if (c == 0xF0) low = 0x90;
-    if (c == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (len < n || text[1] < low || text[1] > high) return 0;
-  for (std::size_t i = 2; i < n; ++i)
-    if (text[i] < 0x80 || text[i] > 0xBF) return 0;
-  return n;
-}
-
 // Writes text escaped at out, which has room for kLongestEscape bytes a
 // character; returns the end. A byte from 80h up that does not belong to a
 // UTF-8 sequence (a comment typed in Latin-1, say) is written as the
@@ -202,7 +177,7 @@ char* EscapeInto(char* out, const char* text, std::size_t len) {
   for (const char* end = text + len; text < end; ++text) {
     const unsigned char c = static_cast<unsigned char>(*text);
     if (c >= 0x80) {
-      const std::size_t n = Utf8Length(reinterpret_cast<const unsigned char*>(text), static_cast<std::size_t>(end - text));
+      const std::size_t n = Utf8Length(std::string_view(text, static_cast<std::size_t>(end - text)));
       if (n) {
         std::memcpy(out, text, n);
         out += n;
@@ -490,7 +465,7 @@ class ListingWriter {
       out = Put(out, text_ + from, at - from);
       const unsigned char c = static_cast<unsigned char>(text_[at]);
       const std::size_t n =
-          c >= 0x80 ? std::max<std::size_t>(1, Utf8Length(reinterpret_cast<const unsigned char*>(text_ + at), to - at)) : 1;
+          c >= 0x80 ? std::max<std::size_t>(1, Utf8Length(std::string_view(text_ + at, to - at))) : 1;
       out = EscapeInto(out, text_ + at, n);
       from = at + n;
       while (special[next] < from) ++next;
