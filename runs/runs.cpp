@@ -23,10 +23,7 @@ AddressBits gStarts;
 constexpr std::int32_t kPast = 0x7FFFFFF0;
 
 // The length of the instruction at addr, as the formatter decodes it.
-std::int32_t Length(std::int32_t addr) {
-  const std::uint16_t a = static_cast<std::uint16_t>(addr);
-  return static_cast<std::uint16_t>(ReferenceOf(a).next - a);
-}
+std::int32_t Length(std::int32_t addr) { return InstructionRow(static_cast<std::uint16_t>(addr)).length; }
 
 bool Before(const Run& run, std::uint16_t addr) { return run.start < addr; }
 
