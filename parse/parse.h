@@ -16,9 +16,9 @@
 // ending instruction that straddles the end of the code returns its own last
 // byte, past gEndOfCode; callers clip the run.
 //
-// A CALL, conditional CALL, RST or JP to a routine with an inline data rule
-// (rules/rules.h) ends the run too: the run's last byte is the call's, and
-// the bytes behind it are the routine's inline data, which
+// A CALL, conditional CALL, RST, JP or conditional JP to a routine with an
+// inline data rule (rules/rules.h) ends the run too: the run's last byte is
+// the call's, and the bytes behind it are the routine's inline data, which
 // LastInlineBytes gives until the next run.
 std::uint16_t ParseArea(std::int32_t pc);
 

@@ -1,8 +1,8 @@
 // The instruction set: one row per opcode of each Z80 prefix page and one
 // per Z88 system call code, as constant data made when the program is built.
 // Each row says everything about its instruction (vq.h, opcode); the pages
-// below give a row's text, operand and flow, and Page works out its length,
-// where its operand lies, whether it refers to data and where the
+// below give a row's text, operand and flow, and Complete works out its
+// length, where its operand lies, whether it refers to data and where the
 // placeholder of its text stands. The IY pages are made from the IX pages.
 //
 // A row's text is the output template the formatter fills: the mnemonic

@@ -163,7 +163,7 @@ constexpr int kDisassembleSize = 64;
 
 // Renders the instruction at pc into str (kDisassembleSize characters),
 // prefixed by "%04X\t" when dispaddr is true_; no newline. Reads the code
-// through getbyte, the reference trees and the names, and changes no state.
+// through getfour, the reference trees and the names, and changes no state.
 // Returns the address of the next instruction, modulo 65536.
 std::uint16_t Disassemble(char* str, std::uint16_t pc, truefalse dispaddr);
 
