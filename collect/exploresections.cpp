@@ -49,12 +49,16 @@ bool ParseRange(const std::string& line, bool withKind, MarkedRange& r) {
   return false;
 }
 
-bool ReadRanges(const std::vector<std::string>& lines, bool withKind, std::vector<MarkedRange>& ranges) {
+// Reads every line as a range and, when all are, hands them to set.
+bool ReadRanges(const std::vector<std::string>& lines, bool withKind,
+                void (*set)(const std::vector<MarkedRange>&)) {
+  std::vector<MarkedRange> ranges;
   for (const std::string& line : lines) {
     MarkedRange r{};
     if (!ParseRange(line, withKind, r)) return false;
     ranges.push_back(r);
   }
+  set(ranges);
   return true;
 }
 
@@ -64,34 +68,19 @@ void WriteExploredAreas(std::string& body) {
   for (const MarkedRange& r : ExploredRanges()) AppendRange(body, r, true);
 }
 
-bool ReadExploredAreas(const std::vector<std::string>& lines) {
-  std::vector<MarkedRange> ranges;
-  if (!ReadRanges(lines, true, ranges)) return false;
-  SetExploredRanges(ranges);
-  return true;
-}
+bool ReadExploredAreas(const std::vector<std::string>& lines) { return ReadRanges(lines, true, SetExploredRanges); }
 
 void WriteUserVoidAreas(std::string& body) {
   for (const MarkedRange& r : UserVoidRanges()) AppendRange(body, r, false);
 }
 
-bool ReadUserVoidAreas(const std::vector<std::string>& lines) {
-  std::vector<MarkedRange> ranges;
-  if (!ReadRanges(lines, false, ranges)) return false;
-  SetUserVoidRanges(ranges);
-  return true;
-}
+bool ReadUserVoidAreas(const std::vector<std::string>& lines) { return ReadRanges(lines, false, SetUserVoidRanges); }
 
 void WriteExploredGuesses(std::string& body) {
   for (const MarkedRange& r : GuessedRanges()) AppendRange(body, r, false);
 }
 
-bool ReadExploredGuesses(const std::vector<std::string>& lines) {
-  std::vector<MarkedRange> ranges;
-  if (!ReadRanges(lines, false, ranges)) return false;
-  SetGuessedRanges(ranges);
-  return true;
-}
+bool ReadExploredGuesses(const std::vector<std::string>& lines) { return ReadRanges(lines, false, SetGuessedRanges); }
 
 void WriteExploredRules(std::string& body) { AppendAddressList(body, ExploredRules()); }
 

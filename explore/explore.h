@@ -71,8 +71,8 @@ void SetGuessedRanges(const std::vector<MarkedRange>& ranges);
 // restore of a whole analysis).
 void SetExploredRanges(const std::vector<MarkedRange>& ranges);
 void SetUserVoidRanges(const std::vector<MarkedRange>& ranges);
-// The inline rules Explore declared, by routine address (it revises only
-// these), and their replacement without recording anything.
+// The inline rules Explore declared, by routine address, kept with the
+// analysis; and their replacement without recording anything.
 std::vector<std::uint16_t> ExploredRules();
 void SetExploredRules(const std::vector<std::uint16_t>& routines);
 // Forgets every mark, as when the analysis is released.

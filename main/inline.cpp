@@ -70,13 +70,10 @@ std::vector<Data> AllData() {
   return data;
 }
 
-void DeleteLabel(void* p) { delete static_cast<Label*>(p); }
-void DeleteData(void* p) { delete static_cast<Data*>(p); }
-
 // Replaces the reference trees by the records given.
 void PutReferences(const std::vector<Label>& labels, const std::vector<Data>& data) {
-  deleteall(&gLabelRef, DeleteLabel);
-  deleteall(&gDataRef, DeleteData);
+  deleteall(&gLabelRef, DelLabel);
+  deleteall(&gDataRef, DelAddr);
   for (const Label& l : labels) {
     Label* record = new Label(l);
     if (!insert(&gLabelRef, record, CmpAddrRef)) delete record;

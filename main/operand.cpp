@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "history/history.h"
 #include "main/commands.h"
+#include "main/lifecycle.h"
 #include "main/session.h"
 #include "names/names.h"
 #include "refs/refs.h"
@@ -27,8 +28,6 @@ const char kNotMarked[] = "The operand at %04Xh is not marked.\n";
 const char kDescribeMark[] = "O)perand at %04Xh as %s.";
 const char kDescribeAddress[] = "O)perand at %04Xh as an address.";
 
-void DeleteData(void* p) { delete static_cast<Data*>(p); }
-
 // The data reference to addr as what refers to it now says: gone when
 // nothing does, met once when one thing does. The change is recorded.
 void FitDataReference(std::uint16_t addr) {
@@ -39,7 +38,7 @@ void FitDataReference(std::uint16_t addr) {
   ReleaseCrossRefs();
   const Data before = *record;
   if (uses == 0) {
-    delete_(&gDataRef, &addr, CmpDataRef2, DeleteData);
+    delete_(&gDataRef, &addr, CmpDataRef2, DelAddr);
     RecordUndo([before] {
       Data* again = new Data(before);
       if (!insert(&gDataRef, again, CmpDataRef)) delete again;

@@ -67,9 +67,3 @@ void ChooseSyntax(Syntax s) { gSyntax = s; }
 
 bool SystemCallsDecoded() { return gSystemCalls; }
 
-const char* KnownNameOf(std::uint16_t addr) {
-  const PlatformTable& table = CurrentPlatformTable();
-  for (std::size_t i = 0; i < table.nameCount; ++i)
-    if (table.names[i].addr == addr) return table.names[i].name;
-  return nullptr;
-}

@@ -73,8 +73,6 @@ const PlatformTable& CurrentPlatformTable();
 // starts or is restored.
 void ChoosePlatform(Platform p);
 void ChooseSyntax(Syntax s);
-// The platform's known name of addr, or null.
-const char* KnownNameOf(std::uint16_t addr);
 
 // Whether the Z88's system calls are decoded (the z88 platform).
 bool SystemCallsDecoded();
