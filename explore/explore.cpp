@@ -111,6 +111,9 @@ struct Verdict {
   std::int16_t endByte = -1;  // the CP n of its loop, when it has one
 };
 
+// JP (HL), JP (IX) or JP (IY) in the bytes b0, b1.
+bool IsComputedJump(std::uint8_t b0, std::uint8_t b1) { return b0 == 0xE9 || ((b0 == 0xDD || b0 == 0xFD) && b1 == 0xE9); }
+
 bool IsTextByte(std::uint8_t c) { return (c >= 0x20 && c < 0x7F) || c == 7 || c == 9 || c == 10 || c == 12 || c == 13; }
 bool IsPrintable(std::uint8_t c) { return c >= 0x20 && c < 0x7F; }
 bool IsWordChar(std::uint8_t c) {
@@ -368,7 +371,7 @@ void Explorer::ScanUserCode() {
       if ((b0 & 0xCF) == 0x09) s.addsToHL = true;
       if (b0 == 0xFE) s.bound = b1;
       AfterStep(window, count, s);
-      if (b0 == 0xE9 || ((b0 == 0xDD || b0 == 0xFD) && b1 == 0xE9)) ComputedJump(window, count, pc);
+      if (IsComputedJump(b0, b1)) ComputedJump(window, count, pc);
       at += len;
     }
     off = end;
@@ -590,7 +593,8 @@ bool Explorer::Walk(std::uint16_t entry) {
   runStart_[Off(entry)] = 1;
   for (;;) {
     if (!FreeAt(pc)) break;
-    if (InstructionRow(pc).unknown) break;
+    const opcode& row = InstructionRow(pc);
+    if (row.unknown) break;
     const InstructionRef ref = ReferenceOf(pc);
     const std::uint32_t len = static_cast<std::uint16_t>(ref.next - pc);
     if (len == 0 || !FreeSpan(pc, len)) break;
@@ -599,7 +603,6 @@ bool Explorer::Walk(std::uint16_t entry) {
     lastByte_ = Off(static_cast<std::uint16_t>(pc + len - 1));
     found = true;
     ++steps;
-    const opcode& row = InstructionRow(pc);
     const int group = static_cast<int>(row.includefile);
     if (group > 0 && group < kIncludeGroups) gIncludeList[group] = true_;
     const std::uint8_t b0 = getbyte(pc), b1 = getbyte(static_cast<std::uint16_t>(pc + 1));
@@ -678,10 +681,10 @@ bool Explorer::Walk(std::uint16_t entry) {
         next = static_cast<std::uint16_t>(next + n);
       } else if (In(callee)) {
         const std::uint8_t c0 = getbyte(callee), c1 = getbyte(static_cast<std::uint16_t>(callee + 1));
-        if (c0 == 0xE9 || ((c0 == 0xDD || c0 == 0xFD) && c1 == 0xE9)) ComputedJump(window, count, pc);
+        if (IsComputedJump(c0, c1)) ComputedJump(window, count, pc);
       }
     }
-    const bool computed = b0 == 0xE9 || ((b0 == 0xDD || b0 == 0xFD) && b1 == 0xE9);
+    const bool computed = IsComputedJump(b0, b1);
     store_ = isNew;
     if (EndsRun(row)) {
       if (pushedAt >= 0 && row.flow != Flow::stop) CodeRef(pushed);
@@ -1234,21 +1237,19 @@ std::vector<MarkedRange> GuessedRanges() {
   return RangesOf(bits);
 }
 
-void SetGuessedRanges(const std::vector<MarkedRange>& ranges) {
-  Marks& marks = TheMarks();
-  marks.guess.reset();
+namespace {
+
+void SetBits(std::bitset<0x10000>& bits, const std::vector<MarkedRange>& ranges) {
+  bits.reset();
   for (const MarkedRange& r : ranges) {
-    for (std::uint32_t a = r.start; a <= r.end; ++a) marks.guess[a] = true;
+    for (std::uint32_t a = r.start; a <= r.end; ++a) bits[a] = true;
   }
 }
 
-void SetUserVoidRanges(const std::vector<MarkedRange>& ranges) {
-  Marks& marks = TheMarks();
-  marks.userVoid.reset();
-  for (const MarkedRange& r : ranges) {
-    for (std::uint32_t a = r.start; a <= r.end; ++a) marks.userVoid[a] = true;
-  }
-}
+}  // namespace
+
+void SetGuessedRanges(const std::vector<MarkedRange>& ranges) { SetBits(TheMarks().guess, ranges); }
+void SetUserVoidRanges(const std::vector<MarkedRange>& ranges) { SetBits(TheMarks().userVoid, ranges); }
 
 std::vector<std::uint16_t> ExploredRules() { return TheMarks().rules; }
 void SetExploredRules(const std::vector<std::uint16_t>& routines) { TheMarks().rules = routines; }
