@@ -523,11 +523,17 @@ area* InitArea(std::int32_t startaddr, std::int32_t endaddr, atype t) {
   return a;
 }
 
+const area* LocalAreaAt(std::uint16_t pc) {
+  if (!gAreas) return nullptr;
+  IndexLocalList();
+  const area* a = AtOrBefore(pc);
+  return a && pc <= a->end ? a : nullptr;
+}
+
 atype SearchArea(const area* currarea, std::uint16_t pc) {
   if (currarea && currarea == gAreas) {
-    IndexLocalList();
-    const area* a = AtOrBefore(pc);
-    return a && pc <= a->end ? a->areatype : notfound;
+    const area* a = LocalAreaAt(pc);
+    return a ? a->areatype : notfound;
   }
   for (; currarea; currarea = currarea->nextarea) {
     if (currarea->start <= pc && pc <= currarea->end) return currarea->areatype;

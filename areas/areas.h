@@ -39,6 +39,8 @@ area* InitArea(std::int32_t startaddr, std::int32_t endaddr, atype t);
 // The kind of the area that holds pc, or notfound. From the head of gAreas
 // the answer comes from the local list's index, without a walk.
 atype SearchArea(const area* currarea, std::uint16_t pc);
+// The area of gAreas that holds pc, or null; found as SearchArea finds it.
+const area* LocalAreaAt(std::uint16_t pc);
 // Classifies [startrange, endrange] (low 16 bits) as t, splitting, cutting
 // and releasing the areas it overlaps; addresses outside the range keep
 // their kind, and gaps outside it stay gaps. Returns 1, or 0 when memory ran

@@ -8,6 +8,7 @@
 
 #include "areas/areas.h"
 #include "base/base.h"
+#include "base/hexnumber.h"
 #include "codeimage/codeimage.h"
 #include "names/names.h"
 
@@ -29,28 +30,12 @@ bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || 
 // name the user gave.
 std::optional<std::uint16_t> AddressOfName(std::string_view word) {
   if (word.size() == 6 && word[0] == 'L' && word[1] == '_') {
-    std::uint32_t value = 0;
-    for (std::size_t i = 2; i < 6; ++i) {
-      const int d = HexDigitValue(static_cast<unsigned char>(word[i]));
-      if (d < 0) {
-        value = kNoLine;
-        break;
-      }
-      value = value * 16 + static_cast<std::uint32_t>(d);
-    }
-    if (value != kNoLine) return static_cast<std::uint16_t>(value);
+    if (const std::optional<std::uint64_t> value = ParseHex(word.substr(2), kHexBare))
+      return static_cast<std::uint16_t>(*value);
   }
-  const std::string key = NameKey(std::string(word));
-  for (const auto& entry : gNames)
-    if (NameKey(entry.second) == key) return entry.first;
-  return std::nullopt;
+  return AddressNamed(std::string(word));
 }
 
-const area* AreaHolding(std::uint16_t addr) {
-  for (const area* a = gAreas; a; a = a->nextarea)
-    if (addr >= a->start && addr <= a->end) return a;
-  return nullptr;
-}
 
 }  // namespace
 
@@ -233,7 +218,7 @@ std::optional<std::uint16_t> FindPattern(const std::vector<std::uint8_t>& patter
 
 std::optional<AddressRange> NaturalRange(const ListingText& text, int key, std::uint16_t addr) {
   if (!InCode(addr)) return std::nullopt;
-  const area* a = AreaHolding(addr);
+  const area* a = LocalAreaAt(addr);
   const std::uint16_t areaEnd = a ? a->end : static_cast<std::uint16_t>(gEndOfCode);
   const std::optional<std::uint16_t> label = text.NextLabelAfter(addr);
   switch (std::tolower(key)) {

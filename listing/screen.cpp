@@ -187,18 +187,6 @@ short PairOfKind(atype kind) {
   }
 }
 
-const area* AreaHolding(std::uint16_t addr) {
-  for (const area* a = gAreas; a; a = a->nextarea)
-    if (addr >= a->start && addr <= a->end) return a;
-  return nullptr;
-}
-
-char* PutHex2(char* out, std::uint8_t b) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  *out++ = kDigits[b >> 4];
-  *out++ = kDigits[b & 15];
-  return out;
-}
 
 // Where the cursor or the mark stands: a line, and the address inside it
 // that it was sent to (by g, Enter or a search) when that is not the line's
@@ -756,8 +744,7 @@ class View {
       std::fill(prefix, prefix + kPrefix, ' ');
       atype kind = notfound;
       if (line.placed) {
-        static const char kDigits[] = "0123456789ABCDEF";
-        for (int i = 0; i < 4; ++i) prefix[i] = kDigits[line.addr >> (12 - 4 * i) & 15];
+        PutHex4(prefix, line.addr);
         char* out = prefix + kBytesColumn;
         const int shown = std::min<int>(line.bytes, 4);
         for (int i = 0; i < shown; ++i) {
@@ -811,7 +798,7 @@ class View {
     if (addr) {
       std::snprintf(piece, sizeof piece, " %04Xh", static_cast<unsigned>(*addr));
       s += piece;
-      if (const area* a = AreaHolding(*addr)) {
+      if (const area* a = LocalAreaAt(*addr)) {
         std::snprintf(piece, sizeof piece, "  %s %04Xh-%04Xh", gAreaTypes[a->areatype],
                       static_cast<unsigned>(a->start), static_cast<unsigned>(a->end));
         s += piece;

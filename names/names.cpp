@@ -138,6 +138,12 @@ void RemoveName(std::uint16_t addr) {
 const std::string* NameOf(std::uint16_t addr) { return gNameAt.get(addr); }
 bool HasName(std::uint16_t addr) { return gNameAt.has(addr); }
 
+std::optional<std::uint16_t> AddressNamed(const std::string& name) {
+  const auto it = gNameIndex.find(NameKey(name));
+  if (it == gNameIndex.end()) return std::nullopt;
+  return it->second;
+}
+
 int LabelName(std::uint16_t addr, char* buf) {
   if (const std::string* name = gNameAt.get(addr)) {
     const std::size_t len = name->size();

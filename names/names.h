@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 
 // A name is an assembler identifier of at most this many characters.
@@ -44,6 +45,8 @@ void RemoveName(std::uint16_t addr);
 
 // The name of addr, or null.
 const std::string* NameOf(std::uint16_t addr);
+// The address that has the name (compared as NameKey compares), or none.
+std::optional<std::uint16_t> AddressNamed(const std::string& name);
 bool HasName(std::uint16_t addr);
 
 // The label name of addr as the output spells it: its name, or "L_" and
