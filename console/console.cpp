@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 #include "base/base.h"
@@ -377,6 +378,9 @@ void InstallSignalHandlers() {
   gHangUpEnds = !IsIgnored(SIGHUP);
   if (!IsIgnored(SIGTSTP)) SetHandler(SIGTSTP, RecordStop);
   std::signal(SIGPIPE, SIG_IGN);
+  // A signal that comes once the program no longer reads (as it shuts
+  // down) leaves no non-blocking output behind for the shell either.
+  std::atexit(RestoreStdoutFlags);
 }
 
 void CheckSignals() {
@@ -427,6 +431,7 @@ int GetMoveKey() { return ReadKey(true); }
 // A terminal that was closed is still the one the keys came from: it
 // fails with EIO where anything else fails with ENOTTY.
 bool InputIsTerminal() { return isatty(gFd) == 1 || errno == EIO; }
+bool SessionOnTerminal() { return InputIsTerminal() && isatty(STDOUT_FILENO) == 1; }
 
 bool AskYes(const char* question) {
   std::fputs(question, stdout);

@@ -88,6 +88,9 @@ void SetStopHooks(void (*leave)(), void (*back)());
 
 // True when keys are read from a terminal.
 bool InputIsTerminal();
+// True when keys are read from a terminal and the output goes to one: the
+// session is a user's at the terminal, and may page or take the screen.
+bool SessionOnTerminal();
 
 // On a terminal: prints the question, reads one key and ends the line;
 // true only for Y or y; Ctrl-D, like any other key, is a no. Keys typed

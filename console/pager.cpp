@@ -15,23 +15,23 @@ const char kMore[] = "-- more -- (Space: next page, q: stop)";
 constexpr int kEsc = 27;
 constexpr int kDefaultRows = 24;
 
-bool Paging() { return InputIsTerminal() && isatty(STDOUT_FILENO) == 1; }
-
 // Takes the pause line off the screen again.
 void ClearMore() {
   std::printf("\r%*s\r", static_cast<int>(sizeof kMore - 1), "");
 }
 
-}  // namespace
-
+// The lines of a screenful, less the pause line: the terminal's height less
+// one, or 23 when the height cannot be had.
 int PageLines() {
   struct winsize ws {};
   const int rows = ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 1 ? ws.ws_row : kDefaultRows;
   return rows - 1;
 }
 
+}  // namespace
+
 Pager::Pager() {
-  if (!Paging()) return;
+  if (!SessionOnTerminal()) return;
   std::FILE* memory = open_memstream(&text_, &size_);
   // Without memory for the text it is written as it comes.
   if (memory) out_ = memory;

@@ -30,8 +30,4 @@ class Pager {
   std::size_t size_ = 0;
 };
 
-// The lines of a screenful, less the pause line: the terminal's height less
-// one, or 23 when the height cannot be had.
-int PageLines();
-
 #endif
