@@ -26,7 +26,6 @@ constexpr char kMsgCannotOpen[] = "Couldn't open assembler output file.\n";
 constexpr char kMsgCannotWrite[] = "Couldn't write assembler output file; %s is unchanged.\n";
 constexpr char kMsgCompleted[] = "Assembler Source Generation completed.\n";
 
-
 // --- File header, declarations, origin, includes -----------------------------
 constexpr char kModuleLine[] = "MODULE out\r\n\r\n";
 constexpr char kCallRefsHeading[] = "\r\n; External Call References:\r\n";
@@ -103,8 +102,8 @@ constexpr char kEquatesHeading[] = "\r\n; Labels Without a Label Line:\r\n\r\n";
 struct SyntaxForms {
   const char* moduleLine;  // the file's first line, or empty
   // Externals: true for XREF lists (kXrefFirstName, kXrefNextName), false
-  // for one equate line each, kExternFirst or kExternNext with the name
-  // and the address.
+  // for one equate line each, externFirst or externNext with the name and
+  // the address.
   bool xrefLists;
   const char* externFirst;
   const char* externNext;

@@ -104,6 +104,11 @@ std::size_t ListingText::LineOf(std::uint16_t addr) const {
   return index_[at];
 }
 
+std::size_t ListingText::PastLabels(std::size_t i, std::uint16_t addr) const {
+  while (i + 1 < lines_.size() && lines_[i].bytes == 0 && AddressAt(i + 1) == addr) ++i;
+  return i;
+}
+
 std::optional<std::uint16_t> ListingText::AddressAt(std::size_t i) const {
   for (; i < lines_.size(); ++i)
     if (lines_[i].placed) return lines_[i].addr;

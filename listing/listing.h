@@ -58,6 +58,9 @@ class ListingText {
   // of the line whose bytes hold addr; npos for an address outside the
   // listed code.
   std::size_t LineOf(std::uint16_t addr) const;
+  // From line i of addr on, past the lines of its comment and its label:
+  // the line of addr that writes its bytes, or the last of them.
+  std::size_t PastLabels(std::size_t i, std::uint16_t addr) const;
   // The address of line i, or, for a line without one, of the next line
   // that has one (npos-free: nullopt past the last).
   std::optional<std::uint16_t> AddressAt(std::size_t i) const;
@@ -94,14 +97,15 @@ std::optional<std::uint16_t> FindPattern(const std::vector<std::uint8_t>& patter
                                          bool& wrapped);
 
 // The range that the define key (p, a, s, d, v) takes at addr without a
-// mark: a string up to and including its zero byte, data up to the next
-// label or area, an address table up to the next label, program code or
-// void the area from addr on. nullopt outside the code.
+// mark: a string up to and including its zero byte, an address table up to
+// the next label, program code, data or void up to the next label or the
+// end of the area. nullopt outside the code.
 std::optional<AddressRange> NaturalRange(const ListingText& text, int key, std::uint16_t addr);
 
 // What the view asks of the caller: each action runs the menu's operation
-// and gives back the lines it wrote on the console (its message), which
-// the status line shows. An empty action is not available.
+// and gives back the last line it wrote on the console that is not blank
+// (its message), which the status line shows. An empty action is not
+// available.
 struct ListingActions {
   std::function<std::string(std::uint16_t)> parseFrom;                           // P P
   std::function<std::string(AddressRange)> parseTable;                           // P A

@@ -431,9 +431,7 @@ class View {
     }
     GoTo(*at, true);
     // The line of the match itself, not a label or comment above it.
-    while (cursor_ + 1 < text_.size() && text_.line(cursor_).bytes == 0 &&
-           text_.AddressAt(cursor_ + 1) == at)
-      ++cursor_;
+    cursor_ = text_.PastLabels(cursor_, *at);
     if (wrapped) message_ = kWrapped;
   }
 
@@ -558,11 +556,8 @@ class View {
       char head[8];
       std::snprintf(head, sizeof head, "%04X  ", static_cast<unsigned>(f));
       std::string row = head;
-      std::size_t line = text_.LineOf(f);
-      while (line != ListingText::npos && line + 1 < text_.size() && text_.line(line).bytes == 0 &&
-             text_.AddressAt(line + 1) == f)
-        ++line;
-      if (line != ListingText::npos) row += Expand(text_.Text(line));
+      const std::size_t line = text_.LineOf(f);
+      if (line != ListingText::npos) row += Expand(text_.Text(text_.PastLabels(line, f)));
       rows.push_back(row);
     }
     std::size_t chosen = 0;
@@ -912,7 +907,7 @@ class View {
 
 }  // namespace
 
-bool ListingCanRun() { return InputIsTerminal() && isatty(STDOUT_FILENO) == 1; }
+bool ListingCanRun() { return SessionOnTerminal(); }
 
 void RunListing(const ListingActions& actions) {
   std::string failure;

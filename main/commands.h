@@ -38,6 +38,9 @@ void ParseTable(std::int64_t start, std::int64_t end);  // P A start end
 // D with the kind's key (P, A, S, D or V, either case); false when nothing
 // was defined (an unknown key, a refused range).
 bool DefineRange(int key, std::int64_t start, std::int64_t end);
+// The kind a key of D defines, as D's undo line names it ("address table"),
+// or null for a key that is none.
+const char* DefineKindName(int key);
 // D, I)nline data: asks for a routine and what follows each call of it,
 // declares the rule (or N)one removes it) and makes the parse again under
 // the rules in force.

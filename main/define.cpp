@@ -161,6 +161,11 @@ void DefineMemory() {
   DefineRange(key, *start, *end);
 }
 
+const char* DefineKindName(int key) {
+  const DefineKind* k = KindOfKey(std::toupper(key));
+  return k ? k->described : nullptr;
+}
+
 bool DefineRange(int key, std::int64_t start, std::int64_t end) {
   const DefineKind* k = KindOfKey(std::toupper(key));
   if (!k) return false;

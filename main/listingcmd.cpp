@@ -94,21 +94,6 @@ std::string InStep(const std::function<void()>& operation, const char* descripti
   return LastLine(output.Text());
 }
 
-const char* KindName(int key) {
-  switch (key) {
-    case 'p':
-      return "program";
-    case 'a':
-      return "address table";
-    case 's':
-      return "string";
-    case 'd':
-      return "data";
-    default:
-      return "void";
-  }
-}
-
 }  // namespace
 
 void ShowListing() {
@@ -123,7 +108,7 @@ void ShowListing() {
     bool defined = false;
     std::string said = InStep([&] { defined = DefineRange(key, r.first, r.last); });
     if (defined && said.empty())
-      said = ShortText(kDefined, static_cast<unsigned>(r.first), static_cast<unsigned>(r.last), KindName(key));
+      said = ShortText(kDefined, static_cast<unsigned>(r.first), static_cast<unsigned>(r.last), DefineKindName(key));
     return said;
   };
   actions.name = [](std::uint16_t addr, const std::string& text) {
