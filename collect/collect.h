@@ -1,9 +1,10 @@
 // The collect file: saves and restores the whole analysis as text.
 //
-// "collect" in the current directory holds the code file name, both area
-// lists, the code and data references split by their local standing, and
-// the include-group flags, in eight brace-delimited blocks of CR LF lines,
-// followed by the extension sections (collect/extensions.h).
+// The collect file (CollectFileName(), "collect" unless the command line
+// names another) holds the code file name, both area lists, the code and
+// data references split by their local standing, and the include-group
+// flags, in eight brace-delimited blocks of CR LF lines, followed by the
+// extension sections (collect/extensions.h).
 #ifndef CORVANE_COLLECT_COLLECT_H
 #define CORVANE_COLLECT_COLLECT_H
 
@@ -14,9 +15,9 @@
 
 #include "platform/platform.h"
 
-// The C command: writes "collect" in the current directory. The text goes
-// to a temporary file first, which replaces "collect" only when it was
-// written and closed without error; otherwise "collect" stays as it was.
+// The C command: writes the collect file. The text goes to a temporary
+// file first, which replaces the collect file only when it was written and
+// closed without error; otherwise the file stays as it was.
 // True when the analysis is now saved.
 bool GenCollectFile();
 

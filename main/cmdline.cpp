@@ -93,6 +93,12 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   };
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    // An option's value: behind its "=", or the next argument.
+    const auto valueOf = [&](const std::string& option) -> std::optional<std::string> {
+      if (option.size() < arg.size()) return arg.substr(option.size() + 1);
+      if (i + 1 < argc) return std::string(argv[++i]);
+      return std::nullopt;
+    };
     // The options that take a value.
     std::optional<std::string>* valued = nullptr;
     std::string option = arg;
@@ -106,11 +112,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     if (!optionsEnded && (option == "--platform" || option == "--syntax")) {
       const bool isPlatform = option == "--platform";
       const std::string names = isPlatform ? PlatformNames() : SyntaxNames();
-      std::optional<std::string> value;
-      if (option.size() < arg.size())
-        value = arg.substr(option.size() + 1);
-      else if (i + 1 < argc)
-        value = argv[++i];
+      const std::optional<std::string> value = valueOf(option);
       if (!value) {
         wrong("corvane: option '" + option + "' needs a name: " + names);
       } else if (isPlatform ? !(cl.platform = PlatformNamed(*value)) : !(cl.syntax = SyntaxNamed(*value))) {
@@ -120,21 +122,13 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
       continue;
     }
     if (valued) {
-      std::string value;
-      if (option.size() < arg.size()) {
-        value = arg.substr(option.size() + 1);
-      } else if (i + 1 < argc) {
-        value = argv[++i];
-      } else {
+      const std::optional<std::string> value = valueOf(option);
+      if (!value || value->empty()) {
         wrong("corvane: option '" + option + "' needs a file name");
-        continue;
-      }
-      if (value.empty()) {
-        wrong("corvane: option '" + option + "' needs a file name");
-      } else if (value.size() >= kCodeFileNameSize) {
+      } else if (value->size() >= kCodeFileNameSize) {
         wrong("corvane: the name given to '" + option + "' is too long");
       } else {
-        *valued = value;
+        *valued = *value;
       }
       continue;
     }

@@ -300,99 +300,97 @@ void CommandLoop() {
 
 // One command of the menu.
 void RunCommand(int key, std::uint16_t& pc) {
-  {
-    switch (key) {
-      case 'S':
-        if (CodeFileReady()) SampleVQ();
-        break;
-      case 'P':
-        if (CodeFileReady()) {
-          CommandStep step;
-          ParseVQ();
-        }
-        break;
-      case 'A': {
-        Pager pager;
-        DispAreas(pager.out(), gAreas);
-        DispExploredAreas(pager.out());
-        ListInlineRules(pager.out());
-        pager.Show();
-        break;
-      }
-      case 'V': {
-        Pager pager;
-        DispVoidAreas(pager.out(), gAreas);
-        pager.Show();
-        break;
-      }
-      case 'M':
-        if (CodeFileReady()) MemoryView(pc);
-        break;
-      case 'D':
-        if (CodeFileReady()) {
-          CommandStep step;
-          DefineMemory();
-        }
-        break;
-      case 'F':
-        if (CodeFileReady()) FindCode();
-        break;
-      case 'G':
-        if (CodeFileReady()) VQpass2();
-        break;
-      case 'H':
-        if (CodeFileReady()) GenHtmlReport();
-        break;
-      case 'C':
-        // Without a code file there is no analysis to save, and saving the
-        // empty one would replace the user's collect file.
-        if (CodeFileReady() && GenCollectFile()) MarkSaved();
-        break;
-      case 'N': {
+  switch (key) {
+    case 'S':
+      if (CodeFileReady()) SampleVQ();
+      break;
+    case 'P':
+      if (CodeFileReady()) {
         CommandStep step;
-        NameLabel();
-        break;
+        ParseVQ();
       }
-      case 'O':
-        if (CodeFileReady()) {
-          CommandStep step;
-          MarkOperand();
-        }
-        break;
-      case ';': {
-        CommandStep step;
-        CommentLine();
-        break;
-      }
-      case 'X':
-        if (CodeFileReady()) ShowXrefs();
-        break;
-      case 'W':
-        WriteNames();
-        break;
-      case 'I': {
-        CommandStep step;
-        ImportNames();
-        break;
-      }
-      case 'L':
-        if (CodeFileReady()) ShowListing();
-        break;
-      case 'E':
-        if (CodeFileReady()) {
-          CommandStep step("E)xplore.");
-          ExploreCode();
-        }
-        break;
-      case 'R':
-        ReadCollectAgain();
-        break;
-      case 'U':
-        UndoCommand();
-        break;
-      default:
-        break;
+      break;
+    case 'A': {
+      Pager pager;
+      DispAreas(pager.out(), gAreas);
+      DispExploredAreas(pager.out());
+      ListInlineRules(pager.out());
+      pager.Show();
+      break;
     }
+    case 'V': {
+      Pager pager;
+      DispVoidAreas(pager.out(), gAreas);
+      pager.Show();
+      break;
+    }
+    case 'M':
+      if (CodeFileReady()) MemoryView(pc);
+      break;
+    case 'D':
+      if (CodeFileReady()) {
+        CommandStep step;
+        DefineMemory();
+      }
+      break;
+    case 'F':
+      if (CodeFileReady()) FindCode();
+      break;
+    case 'G':
+      if (CodeFileReady()) VQpass2();
+      break;
+    case 'H':
+      if (CodeFileReady()) GenHtmlReport();
+      break;
+    case 'C':
+      // Without a code file there is no analysis to save, and saving the
+      // empty one would replace the user's collect file.
+      if (CodeFileReady() && GenCollectFile()) MarkSaved();
+      break;
+    case 'N': {
+      CommandStep step;
+      NameLabel();
+      break;
+    }
+    case 'O':
+      if (CodeFileReady()) {
+        CommandStep step;
+        MarkOperand();
+      }
+      break;
+    case ';': {
+      CommandStep step;
+      CommentLine();
+      break;
+    }
+    case 'X':
+      if (CodeFileReady()) ShowXrefs();
+      break;
+    case 'W':
+      WriteNames();
+      break;
+    case 'I': {
+      CommandStep step;
+      ImportNames();
+      break;
+    }
+    case 'L':
+      if (CodeFileReady()) ShowListing();
+      break;
+    case 'E':
+      if (CodeFileReady()) {
+        CommandStep step("E)xplore.");
+        ExploreCode();
+      }
+      break;
+    case 'R':
+      ReadCollectAgain();
+      break;
+    case 'U':
+      UndoCommand();
+      break;
+    default:
+      break;
   }
 }
 
@@ -498,20 +496,6 @@ void ShutDown() {
 }
 
 }  // namespace
-
-namespace {
-int Run(int argc, char** argv);
-}  // namespace
-
-// Memory that runs out before the session or after it has nothing to
-// lose; within the session it is handled where it happens.
-int main(int argc, char** argv) {
-  try {
-    return Run(argc, argv);
-  } catch (const std::bad_alloc&) {
-    return EndOutOfMemory();
-  }
-}
 
 namespace {
 
@@ -624,3 +608,13 @@ int Run(int argc, char** argv) {
 }
 
 }  // namespace
+
+// Memory that runs out before the session or after it has nothing to
+// lose; within the session it is handled where it happens.
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    return EndOutOfMemory();
+  }
+}

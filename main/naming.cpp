@@ -228,8 +228,8 @@ bool HoldsWord(std::string_view text, const std::string& name) {
   return false;
 }
 
-// True when out.asm, as G would write it now, shows the name of addr: on
-// its label line, or where another line uses it (an operand, a table word,
+// True when out.asm, as G would write it now, shows name: on its label
+// line, or where another line uses it (an operand, a table word,
 // a declaration or an equate). The lines that show text of the code or of
 // the user (byte rows, strings, comments) are not looked at.
 bool NameAppears(const std::string& name) {
