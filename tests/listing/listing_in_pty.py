@@ -20,6 +20,7 @@ Usage: listing_in_pty.py CORVANE_BINARY SOURCE_DIR
   program, and a terminal closed under the view, leave the unsaved work in
   collect.rescue.
 """
+import contextlib
 import os
 import shutil
 import signal
@@ -145,6 +146,23 @@ def check_rows(view, source, code, where):
     return first
 
 
+@contextlib.contextmanager
+def example_dir(src):
+    """A temporary directory holding the example's code file, removed after."""
+    work = tempfile.mkdtemp(prefix="corvane-listing-")
+    try:
+        shutil.copy(os.path.join(src, "examples", "hello.bin"), work)
+        yield work
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def run_example_session(binary, src, work):
+    """The README's session, scripted, in work: its collect and out.asm."""
+    with open(os.path.join(src, "examples", "hello.session"), "rb") as session:
+        subprocess.run([binary], cwd=work, stdin=session, stdout=subprocess.DEVNULL, check=True)
+
+
 def start_view(binary, work, rows, cols, args):
     p = PtyProgram([binary] + args, work, rows=rows, cols=cols)
     check(p.wait_text("Q)uit"), "the menu comes up", p)
@@ -154,9 +172,7 @@ def start_view(binary, work, rows, cols, args):
 
 
 def example_in_the_view(binary, src):
-    work = tempfile.mkdtemp(prefix="corvane-listing-")
-    try:
-        shutil.copy(os.path.join(src, "examples", "hello.bin"), work)
+    with example_dir(src) as work:
         code = open(os.path.join(work, "hello.bin"), "rb").read()
         p, v = start_view(binary, work, 24, 80, ["hello.bin", "C000"])
         check("C000>" in "\n".join(v.rows()), "the cursor starts on the first line of the code", p)
@@ -248,18 +264,13 @@ def example_in_the_view(binary, src):
         p.send("Y")
         check(p.wait_exit() == 0, "Q and Y end the program with status 0")
         done(p)
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
 
 
 def restored_analysis(binary, src):
     """The README's session restored from collect, at 200x60 from the start."""
-    work = tempfile.mkdtemp(prefix="corvane-listing-")
-    try:
-        shutil.copy(os.path.join(src, "examples", "hello.bin"), work)
+    with example_dir(src) as work:
         code = open(os.path.join(work, "hello.bin"), "rb").read()
-        with open(os.path.join(src, "examples", "hello.session"), "rb") as session:
-            subprocess.run([binary], cwd=work, stdin=session, stdout=subprocess.DEVNULL, check=True)
+        run_example_session(binary, src, work)
         source = open(os.path.join(work, "out.asm"), "rb").read().decode("latin-1").split("\r\n")
         p, v = start_view(binary, work, 60, 200, [])
         check(len(v.rows()) == 58 and len(v.status()) == 200, "the view fills 200x60", p)
@@ -303,19 +314,14 @@ def restored_analysis(binary, src):
         p.send("Q")
         check(p.wait_exit() == 0, "Q ends a session with nothing unsaved at once")
         done(p)
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
 
 
 def control_bytes_of_a_comment(binary, src):
     """A comment holding C1 controls (CSI, raw and in UTF-8) is shown with
     them as '?': the screen is not cleared, the lines stay in place."""
-    work = tempfile.mkdtemp(prefix="corvane-listing-")
-    try:
-        shutil.copy(os.path.join(src, "examples", "hello.bin"), work)
+    with example_dir(src) as work:
         code = open(os.path.join(work, "hello.bin"), "rb").read()
-        with open(os.path.join(src, "examples", "hello.session"), "rb") as session:
-            subprocess.run([binary], cwd=work, stdin=session, stdout=subprocess.DEVNULL, check=True)
+        run_example_session(binary, src, work)
         comment = b"red \x9b2J then \xc2\x9b2J"
         long_comment = b"y" * 300  # longer than the listing's prompt takes
         subprocess.run([binary], cwd=work,
@@ -343,16 +349,12 @@ def control_bytes_of_a_comment(binary, src):
         p.send("Q")
         p.wait_exit()
         done(p)
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
 
 
 def explore_and_a_closed_terminal(binary, src):
     """e runs E)xplore as the menu does, with its undo; a terminal closed
     under the view ends the program with the unsaved work rescued."""
-    work = tempfile.mkdtemp(prefix="corvane-listing-")
-    try:
-        shutil.copy(os.path.join(src, "examples", "hello.bin"), work)
+    with example_dir(src) as work:
         p, v = start_view(binary, work, 24, 80, ["hello.bin", "C000"])
         v.key("e", "Explore: ")
         v.wait_status("99.55% resolved")
@@ -375,8 +377,6 @@ def explore_and_a_closed_terminal(binary, src):
         p.send("Q")
         check(p.wait_exit() == 0, "Q after the report ends the program")
         done(p)
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
 
 
 SHELL_PROMPT = "ready> "
@@ -403,9 +403,7 @@ def stty(p, mark):
 
 def terminal_given_back(binary, src):
     for way in ("q", "ctrl-z", "ctrl-c", "hup", "term"):
-        work = tempfile.mkdtemp(prefix="corvane-listing-")
-        try:
-            shutil.copy(os.path.join(src, "examples", "hello.bin"), work)
+        with example_dir(src) as work:
             p = shell_session(work)
             before = stty(p, "before")
             p.screen.reset()
@@ -455,8 +453,6 @@ def terminal_given_back(binary, src):
             p.send("exit\r")
             p.wait_exit()
             done(p)
-        finally:
-            shutil.rmtree(work, ignore_errors=True)
 
 
 def main():
