@@ -44,6 +44,7 @@ constexpr std::size_t kMaxTyped = 200;  // characters of a prompt's reply
 const char kReplyCut[] = "Reply refused: it is longer than 200 characters, the longest reply taken here.";
 constexpr int kStatusLines = 2;
 constexpr int kEmptyReadsAtEnd = 3;
+constexpr int kRedrawn = -2;  // no key: the screen was drawn again
 // A row: the address, the cursor's or the mark's sign, the area's letter,
 // the bytes and then the line: "C000>p C3 10 C0 00+ ". The columns that
 // hold something on most rows come first, so that a terminal is sent one
@@ -225,13 +226,17 @@ class View {
   // the view waits for it. ncurses may hold keys it has read already (a
   // resize comes with the keys typed after it), so it is asked first, and
   // the wait for the terminal comes only when it has none.
-  int ReadKey() {
+  // The next key. A resize, or a return from a stop, draws the listing
+  // again first; with redrawn, ReadKey then gives kRedrawn at once, so that
+  // a window over the listing is drawn again too.
+  int ReadKey(bool redrawn = false) {
     int emptyReads = 0;
     for (;;) {
       if (gResized || gContinued) {
         Refit();
         Draw();
         if (prompting_) DrawPrompt();
+        if (redrawn) return kRedrawn;
       }
       errno = 0;
       int c = wgetch(list_.get());
@@ -584,7 +589,8 @@ class View {
       wattrset(w, A_NORMAL);
       wnoutrefresh(w);
       doupdate();
-      const int key = ReadKey();
+      const int key = ReadKey(true);
+      if (key == kRedrawn) continue;
       if (key == KEY_UP && chosen > 0) --chosen;
       if (key == KEY_DOWN && chosen + 1 < rows.size()) ++chosen;
       if (key == kEsc || key == 'q' || key == '\r' || key == '\n' || key == KEY_ENTER) {

@@ -283,6 +283,11 @@ def restored_analysis(binary, src):
         shown = p.text()
         for ref in ("C003", "C00D", "C042", "C067"):
             check(ref + "  " in shown, f"the window lists {ref}", p)
+        # A resize draws the listing again, and the window over it.
+        for rows, cols in ((40, 120), (60, 200)):
+            p.resize(rows, cols)
+            check(p.wait_for(lambda q: "References to C061h" in q.text() and len(q.screen.display) == rows),
+                  f"the window stands after a resize to {cols}x{rows}", p)
         v.key(KEYS["down"])
         v.key("\r")
         v.wait_status(" C00Dh")
